@@ -1,0 +1,152 @@
+// The container: construction, copying, the shared snapshot and the settings.
+
+#include "core/pictavo_p.h"
+
+namespace PictavoIface
+{
+
+Pictavo::Private::Private()
+    : data(new MetadataSnapshot)
+{
+    // Installed at every construction, so engine messages reach our category
+    // even when the application set a handler of its own in between.
+    Exiv2::LogMsg::setHandler(engineLogHandler);
+}
+
+// ---- PictavoData ----
+
+PictavoData::PictavoData() = default;
+PictavoData::PictavoData(const PictavoData& other) = default;
+PictavoData::~PictavoData() = default;
+PictavoData& PictavoData::operator=(const PictavoData& other) = default;
+
+// ---- Pictavo ----
+
+Pictavo::Pictavo()
+    : d(new Private)
+{
+}
+
+Pictavo::Pictavo(const Pictavo& other)
+    : d(new Private)
+{
+    *this = other;
+}
+
+Pictavo::Pictavo(const PictavoData& data)
+    : d(new Private)
+{
+    setData(data);
+}
+
+Pictavo::Pictavo(const QString& filePath)
+    : d(new Private)
+{
+    // Called during construction, so this class's load runs, never an override.
+    Pictavo::load(filePath);
+}
+
+Pictavo::~Pictavo()
+{
+    delete d;
+}
+
+Pictavo& Pictavo::operator=(const Pictavo& other)
+{
+    // Pixel size and MIME type describe the last load of this container and
+    // are not carried over.
+    d->data                  = other.d->data;
+    d->filePath              = other.d->filePath;
+    d->writeRawFiles         = other.d->writeRawFiles;
+    d->updateFileTimeStamp   = other.d->updateFileTimeStamp;
+    d->useXMPSidecar4Reading = other.d->useXMPSidecar4Reading;
+    d->metadataWritingMode   = other.d->metadataWritingMode;
+    return *this;
+}
+
+PictavoData Pictavo::data() const
+{
+    PictavoData result;
+    result.d = d->data;
+    return result;
+}
+
+void Pictavo::setData(const PictavoData& data)
+{
+    if (data.d)
+        d->data = data.d;
+    else
+        d->snapshot().clear();   // detaches first: other holders keep theirs
+}
+
+bool Pictavo::isEmpty() const
+{
+    return d->comment().isEmpty() && d->exif().empty() && d->iptc().empty() && d->xmp().empty();
+}
+
+QString Pictavo::getFilePath() const
+{
+    return d->filePath;
+}
+
+void Pictavo::setFilePath(const QString& path)
+{
+    d->filePath = path;
+}
+
+QSize Pictavo::getPixelSize() const
+{
+    return d->pixelSize;
+}
+
+QString Pictavo::getMimeType() const
+{
+    return d->mimeType;
+}
+
+void Pictavo::setWriteRawFiles(bool on)
+{
+    d->writeRawFiles = on;
+}
+
+bool Pictavo::writeRawFiles() const
+{
+    return d->writeRawFiles;
+}
+
+void Pictavo::setUseXMPSidecar4Reading(bool on)
+{
+    d->useXMPSidecar4Reading = on;
+}
+
+bool Pictavo::useXMPSidecar4Reading() const
+{
+    return d->useXMPSidecar4Reading;
+}
+
+void Pictavo::setMetadataWritingMode(int mode)
+{
+    d->metadataWritingMode = mode;
+}
+
+int Pictavo::metadataWritingMode() const
+{
+    return d->metadataWritingMode;
+}
+
+void Pictavo::setUpdateFileTimeStamp(bool on)
+{
+    d->updateFileTimeStamp = on;
+}
+
+bool Pictavo::updateFileTimeStamp() const
+{
+    return d->updateFileTimeStamp;
+}
+
+bool Pictavo::setProgramId(bool) const
+{
+    return true;
+}
+
+} // namespace PictavoIface

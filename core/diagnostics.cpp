@@ -1,0 +1,36 @@
+// Diagnostics shared by every operation: the logging category, the failure
+// report lines and the engine's log handler.
+
+#include "core/guard_p.h"
+#include "core/enginecompat_p.h"
+
+#include <QDebug>
+
+namespace PictavoIface
+{
+
+const QLoggingCategory& pictavoLog()
+{
+    // Function-local static: created once, thread-safely, on first use.
+    static const QLoggingCategory category("libPictavo", QtInfoMsg);
+    return category;
+}
+
+void reportEngineError(const QString& context, const Exiv2::Error& error)
+{
+    // Items are streamed as plain text; QDebug puts one space after each.
+    const std::string text = Engine::generalMessage(error);
+    qCCritical(pictavoLog) << context.toLatin1().constData() << " (Error #" << text.c_str() << ")";
+}
+
+void reportOtherException()
+{
+    qCCritical(pictavoLog) << "Default exception from Exiv2";
+}
+
+void engineLogHandler(int level, const char* message)
+{
+    qCDebug(pictavoLog) << "Exiv2 (" << level << ") : " << (message ? message : "");
+}
+
+} // namespace PictavoIface

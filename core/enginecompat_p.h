@@ -1,0 +1,171 @@
+#pragma once
+
+// The one place where the differences between the supported engine versions
+// (0.27.4 and later, 0.28) are spelled out. Everything else in the library and
+// its tests goes through these names and never tests the engine version.
+
+#include <exiv2/exiv2.hpp>
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+namespace PictavoIface
+{
+namespace Engine
+{
+
+#if EXIV2_TEST_VERSION(0, 28, 0)
+using ImagePtr0 = Exiv2::Image::UniquePtr;
+using IoPtr = Exiv2::BasicIo::UniquePtr;
+using ValuePtr = Exiv2::Value::UniquePtr;
+#else
+using ImagePtr0 = Exiv2::Image::AutoPtr;
+using IoPtr = Exiv2::BasicIo::AutoPtr;
+using ValuePtr = Exiv2::Value::AutoPtr;
+#endif
+
+/// The engine image as every part of the library holds it.
+using ImagePtr = std::unique_ptr<Exiv2::Image>;
+
+/// The path in the file system's own encoding, as the engine wants it. Names
+/// are kept as the file system stores them (no Unicode normalisation), so a
+/// file created with precomposed letters is found.
+inline std::string enginePath(const QString& path)
+{
+    return QFile::encodeName(path).toStdString();
+}
+
+/// Opens @p path as a local file through the engine's file I/O. A path string
+/// never reaches the engine's remote-access code (the 0.27 HTTP client can
+/// hang or kill the process with SIGPIPE); a missing file still gives the
+/// engine's own "Failed to open the data source" error and an unknown format
+/// its own error.
+inline ImagePtr openLocalFile(const QString& path)
+{
+    IoPtr io(new Exiv2::FileIo(enginePath(path)));
+    ImagePtr image(Exiv2::ImageFactory::open(std::move(io)).release());
+    if (!image)
+        throw Exiv2::Error(Exiv2::ErrorCode::kerFileContainsUnknownImageType);
+    return image;
+}
+
+/// Opens an image from memory. The engine does not copy the bytes: the caller
+/// keeps @p bytes alive for as long as the image lives.
+inline ImagePtr openMemory(const QByteArray& bytes)
+{
+    ImagePtr image(Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(bytes.constData()),
+                                             bytes.size()).release());
+    if (!image)
+        throw Exiv2::Error(Exiv2::ErrorCode::kerFileContainsUnknownImageType);
+    return image;
+}
+
+/// Creates an empty XMP sidecar at @p path (replacing any file there).
+inline ImagePtr createSidecar(const QString& path)
+{
+    ImagePtr image(Exiv2::ImageFactory::create(Exiv2::ImageType::xmp, enginePath(path)).release());
+    if (!image)
+        throw Exiv2::Error(Exiv2::ErrorCode::kerFileOpenFailed);
+    return image;
+}
+
+/// The engine's general wording for the code of @p error, without the
+/// arguments of the caught error (placeholders such as "%1" stay).
+inline std::string generalMessage(const Exiv2::Error& error)
+{
+    return Exiv2::Error(static_cast<Exiv2::ErrorCode>(error.code())).what();
+}
+
+/// Integer value of component @p n. The index is checked first: 0.27 reads
+/// out of bounds where 0.28 throws std::out_of_range, and both now throw.
+inline int64_t toInt64(const Exiv2::Value& value, long n = 0)
+{
+    if (n < 0 || n >= static_cast<long>(value.count()))
+        throw std::out_of_range("component index out of range");
+#if EXIV2_TEST_VERSION(0, 28, 0)
+    return value.toInt64(static_cast<size_t>(n));
+#else
+    return value.toLong(n);
+#endif
+}
+
+/// Rational value of component @p n, with the same index check.
+inline Exiv2::Rational toRational(const Exiv2::Value& value, long n = 0)
+{
+    if (n < 0 || n >= static_cast<long>(value.count()))
+        throw std::out_of_range("component index out of range");
+#if EXIV2_TEST_VERSION(0, 28, 0)
+    return value.toRational(static_cast<size_t>(n));
+#else
+    return value.toRational(n);
+#endif
+}
+
+/// Float value of component @p n, with the same index check.
+inline float toFloat(const Exiv2::Value& value, long n = 0)
+{
+    if (n < 0 || n >= static_cast<long>(value.count()))
+        throw std::out_of_range("component index out of range");
+#if EXIV2_TEST_VERSION(0, 28, 0)
+    return value.toFloat(static_cast<size_t>(n));
+#else
+    return value.toFloat(n);
+#endif
+}
+
+/// Number of components of a value, as an int.
+inline long count(const Exiv2::Value& value)
+{
+    return static_cast<long>(value.count());
+}
+
+/// Bytes of an engine buffer as a QByteArray (DataBuf lost its public members
+/// in 0.28; an empty buffer may still carry a non-null pointer in 0.27).
+inline QByteArray toByteArray(const Exiv2::DataBuf& buffer)
+{
+#if EXIV2_TEST_VERSION(0, 28, 0)
+    if (buffer.size() == 0)
+        return QByteArray();
+    return QByteArray(reinterpret_cast<const char*>(buffer.c_data()), static_cast<int>(buffer.size()));
+#else
+    if (buffer.size_ <= 0 || !buffer.pData_)
+        return QByteArray();
+    return QByteArray(reinterpret_cast<const char*>(buffer.pData_), static_cast<int>(buffer.size_));
+#endif
+}
+
+/// Encodes @p exif into @p blob. 0.28 erases from its argument the datums it
+/// leaves out of the output, so it gets a copy; 0.27 leaves its argument alone.
+inline void encodeExif(Exiv2::Blob& blob, Exiv2::ByteOrder order, const Exiv2::ExifData& exif)
+{
+#if EXIV2_TEST_VERSION(0, 28, 0)
+    Exiv2::ExifData copy(exif);
+    Exiv2::ExifParser::encode(blob, order, copy);
+#else
+    Exiv2::ExifParser::encode(blob, order, exif);
+#endif
+}
+
+/// Switches on the engine's BMFF (HEIF, AVIF, CR3) support. Always on in 0.28,
+/// where the switch is deprecated.
+inline void enableBmff()
+{
+#if !EXIV2_TEST_VERSION(0, 28, 0)
+    Exiv2::enableBMFF(true);
+#endif
+}
+
+/// IptcData::add takes a non-const value in 0.27 and a const one in 0.28.
+inline int addIptc(Exiv2::IptcData& iptc, const Exiv2::IptcKey& key, Exiv2::Value* value)
+{
+    return iptc.add(key, value);
+}
+
+} // namespace Engine
+} // namespace PictavoIface

@@ -1,0 +1,157 @@
+// Filling a container: sidecar naming, loading from a file or from memory, and
+// the merge of an XMP sidecar over the image's own metadata.
+
+#include "core/pictavo_p.h"
+
+#include <QFileInfo>
+
+namespace PictavoIface
+{
+
+namespace
+{
+
+// Sidecar merge lists. "Mirror" keys take the sidecar's state exactly (erased
+// when the sidecar lacks them); "copy" keys are taken only when present.
+const char* const exifMirrorKeys[] = {
+    "Exif.Image.ImageDescription", "Exif.Photo.UserComment", "Exif.Image.Copyright",
+    "Exif.Image.Artist",
+};
+const char* const exifCopyKeys[] = {
+    "Exif.Image.DateTime", "Exif.Photo.DateTimeOriginal", "Exif.Photo.DateTimeDigitized",
+    "Exif.Image.Orientation", "Exif.Image.XResolution", "Exif.Image.YResolution",
+    "Exif.Image.ResolutionUnit", "Exif.Image.Software", "Exif.Photo.RelatedSoundFile",
+};
+const char* const iptcMirrorKeys[] = {
+    "Iptc.Application2.ObjectName", "Iptc.Application2.Urgency", "Iptc.Application2.Category",
+    "Iptc.Application2.SuppCategory", "Iptc.Application2.Keywords",
+    "Iptc.Application2.SubLocation", "Iptc.Application2.SpecialInstructions",
+    "Iptc.Application2.Byline", "Iptc.Application2.BylineTitle", "Iptc.Application2.City",
+    "Iptc.Application2.ProvinceState", "Iptc.Application2.CountryCode",
+    "Iptc.Application2.CountryName", "Iptc.Application2.TransmissionReference",
+    "Iptc.Application2.Headline", "Iptc.Application2.Credit", "Iptc.Application2.Source",
+    "Iptc.Application2.Copyright", "Iptc.Application2.Caption", "Iptc.Application2.Writer",
+};
+const char* const iptcCopyKeys[] = {
+    "Iptc.Application2.DateCreated", "Iptc.Application2.TimeCreated",
+    "Iptc.Application2.DigitizationDate", "Iptc.Application2.DigitizationTime",
+};
+
+// Only the first datum with a key takes part, on both sides.
+template <typename Data, typename Key, size_t N>
+void mergeKeys(Data& target, const Data& source, const char* const (&keys)[N], bool mirror)
+{
+    for (const char* name : keys)
+    {
+        const Key key(name);
+        const auto from = source.findKey(key);
+        auto to = target.findKey(key);
+        if (from == source.end())
+        {
+            if (mirror && to != target.end())
+                target.erase(to);
+        }
+        else if (to != target.end())
+        {
+            *to = *from;
+        }
+        else
+        {
+            target.add(*from);
+        }
+    }
+}
+
+} // namespace
+
+void Pictavo::Private::takeFrom(const Exiv2::Image& image)
+{
+    pixelSize = QSize(static_cast<int>(image.pixelWidth()), static_cast<int>(image.pixelHeight()));
+    mimeType  = QString::fromLatin1(image.mimeType().c_str());
+    const std::string bytes = image.comment();
+    MetadataSnapshot& s = snapshot();
+    s.comment = QByteArray(bytes.data(), static_cast<int>(bytes.size()));
+    s.exif    = image.exifData();
+    s.iptc    = image.iptcData();
+    s.xmp     = image.xmpData();
+}
+
+QString Pictavo::sidecarFilePathForFile(const QString& path)
+{
+    if (path.isEmpty())
+        return QString();
+    return path + QLatin1String(".xmp");
+}
+
+QString Pictavo::sidecarPath(const QString& path)
+{
+    return sidecarFilePathForFile(path);
+}
+
+QUrl Pictavo::sidecarUrl(const QString& path)
+{
+    return QUrl::fromLocalFile(sidecarFilePathForFile(path));
+}
+
+QUrl Pictavo::sidecarUrl(const QUrl& url)
+{
+    QUrl result(url);
+    result.setPath(sidecarFilePathForFile(url.path(QUrl::FullyDecoded)), QUrl::DecodedMode);
+    return result;
+}
+
+bool Pictavo::hasSidecar(const QString& path)
+{
+    const QString sidecar = sidecarFilePathForFile(path);
+    return !sidecar.isEmpty() && QFileInfo::exists(sidecar);
+}
+
+bool Pictavo::load(const QString& filePath) const
+{
+    if (filePath.isEmpty())
+        return false;
+
+    d->filePath = filePath;
+
+    bool result = guarded(QStringLiteral("Cannot load metadata from file "), false, [&] {
+        Engine::ImagePtr image = Engine::openLocalFile(filePath);
+        image->readMetadata();
+        d->takeFrom(*image);
+        return true;
+    });
+
+    if (!d->useXMPSidecar4Reading)
+        return result;
+
+    const QFileInfo sidecarInfo(sidecarFilePathForFile(filePath));
+    if (!sidecarInfo.exists() || !sidecarInfo.isReadable())
+        return result;
+
+    return guarded(QStringLiteral("Cannot load XMP sidecar"), result, [&] {
+        Engine::ImagePtr sidecar = Engine::openLocalFile(sidecarInfo.filePath());
+        sidecar->readMetadata();
+        MetadataSnapshot& s = d->snapshot();
+        s.xmp = sidecar->xmpData();
+        mergeKeys<Exiv2::ExifData, Exiv2::ExifKey>(s.exif, sidecar->exifData(), exifMirrorKeys, true);
+        mergeKeys<Exiv2::ExifData, Exiv2::ExifKey>(s.exif, sidecar->exifData(), exifCopyKeys, false);
+        mergeKeys<Exiv2::IptcData, Exiv2::IptcKey>(s.iptc, sidecar->iptcData(), iptcMirrorKeys, true);
+        mergeKeys<Exiv2::IptcData, Exiv2::IptcKey>(s.iptc, sidecar->iptcData(), iptcCopyKeys, false);
+        return true;
+    });
+}
+
+bool Pictavo::loadFromData(const QByteArray& imageBytes) const
+{
+    if (imageBytes.isEmpty())
+        return false;
+
+    return guarded(QStringLiteral("Cannot load metadata using Exiv2 "), false, [&] {
+        Engine::ImagePtr image = Engine::openMemory(imageBytes);
+        d->filePath = QString();
+        image->readMetadata();
+        d->takeFrom(*image);
+        return true;
+    });
+}
+
+} // namespace PictavoIface

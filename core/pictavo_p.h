@@ -1,0 +1,69 @@
+#pragma once
+
+#include <pictavo/pictavo.h>
+
+#include "core/enginecompat_p.h"
+#include "core/guard_p.h"
+
+#include <QByteArray>
+#include <QSharedData>
+#include <QSharedDataPointer>
+#include <QSize>
+#include <QString>
+
+namespace PictavoIface
+{
+
+/// One image's metadata, shared copy-on-write between containers and
+/// PictavoData values (atomic reference count).
+class MetadataSnapshot : public QSharedData
+{
+public:
+    void clear()
+    {
+        comment.clear();
+        exif.clear();
+        iptc.clear();
+        xmp.clear();
+    }
+
+    QByteArray       comment; ///< file-level comment, byte for byte
+    Exiv2::ExifData  exif;
+    Exiv2::IptcData  iptc;
+    Exiv2::XmpData   xmp;     ///< datums, raw packet and use-packet flag
+};
+
+/// The private record of one container.
+class Pictavo::Private
+{
+public:
+    Private();
+
+    /// The detaching access to the snapshot: a shared snapshot is copied
+    /// first, so that a change is never seen by another holder. Every
+    /// accessor, reads included, goes through here.
+    MetadataSnapshot& snapshot() { return *data; }
+
+    QByteArray&      comment() { return snapshot().comment; }
+    Exiv2::ExifData& exif()    { return snapshot().exif; }
+    Exiv2::IptcData& iptc()    { return snapshot().iptc; }
+    Exiv2::XmpData&  xmp()     { return snapshot().xmp; }
+
+    /// The snapshot read in place, without detaching: only for the writing
+    /// step of saving, which must not copy the whole metadata.
+    const MetadataSnapshot& snapshotInPlace() const { return *data.constData(); }
+
+    /// Fills the snapshot and format facts from an opened, read image.
+    void takeFrom(const Exiv2::Image& image);
+
+    bool    writeRawFiles = false;
+    bool    updateFileTimeStamp = false;
+    bool    useXMPSidecar4Reading = false;
+    int     metadataWritingMode = Pictavo::ImageOnly;
+    QString filePath;
+    QSize   pixelSize{-1, -1};
+    QString mimeType;
+    QSharedDataPointer<MetadataSnapshot> data;
+};
+
+} // namespace PictavoIface

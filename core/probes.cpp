@@ -1,0 +1,6 @@
+#include "core/pictavo_p.h"
+
+namespace PictavoIface
+{
+
+} // namespace PictavoIface

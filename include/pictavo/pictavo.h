@@ -1,0 +1,303 @@
+#pragma once
+
+#include <pictavo/pictavo_export.h>
+#include <pictavo/pictavodata.h>
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QImage>
+#include <QList>
+#include <QMap>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <QVariant>
+
+namespace PictavoIface
+{
+
+/**
+ * The metadata of one image: its Exif, IPTC and XMP data and its file comment,
+ * with the path and format facts of the image it came from and four settings
+ * that steer loading and saving.
+ *
+ * Metadata accessors are const: the metadata lives behind the private record,
+ * so setters change it through a const object. No operation throws; a failure
+ * writes one critical line to the "libPictavo" logging category and gives the
+ * operation's neutral result (false, a null string, an empty container...).
+ *
+ * The metadata is an implicitly shared snapshot (see PictavoData). Every
+ * accessor, reads included, first takes a private copy of a shared snapshot, so
+ * a change made through one holder is never seen by another. A container is
+ * used from one thread at a time; holders of one snapshot may live on
+ * different threads.
+ */
+class PICTAVO_EXPORT Pictavo
+{
+public:
+    /// Exif/TIFF orientation codes: where the stored image's first row and column lie.
+    enum ImageOrientation
+    {
+        OrientationUnspecified = 0, ///< no orientation recorded
+        OrientationTopLeft     = 1, ///< upright as stored
+        OrientationTopRight    = 2, ///< mirror left-right to make upright
+        OrientationBottomRight = 3, ///< turn 180 degrees
+        OrientationBottomLeft  = 4, ///< mirror top-bottom
+        OrientationLeftTop     = 5, ///< transpose
+        OrientationRightTop    = 6, ///< turn 90 degrees clockwise
+        OrientationRightBottom = 7, ///< transverse
+        OrientationLeftBottom  = 8  ///< turn 270 degrees clockwise
+    };
+
+    /// Colour workspace: the Exif colour-space values plus Adobe RGB.
+    enum ImageColorWorkSpace
+    {
+        ColorSpaceUnspecified  = 0,     ///< nothing known
+        ColorSpaceSRGB         = 1,     ///< sRGB
+        ColorSpaceAdobeRGB     = 2,     ///< Adobe RGB
+        ColorSpaceUncalibrated = 65535  ///< any space other than sRGB, as Exif marks it
+    };
+
+    /// What the typed XMP setter creates.
+    enum XmpTagType
+    {
+        TextTag   = 0, ///< a simple property holding the given text
+        BagTag    = 1, ///< an empty unordered array; the value is not used
+        StructTag = 2  ///< an empty structure; the value is not used
+    };
+
+    /// Where saving writes the metadata.
+    enum WritingMode
+    {
+        ImageOnly        = 0, ///< into the image file only
+        SidecarOnly      = 1, ///< into the XMP sidecar only
+        ImageAndSidecar  = 2, ///< into both
+        ImageElseSidecar = 3  ///< into the image, or into the sidecar when the image cannot be written
+    };
+
+    /// Metadata key to printable value, sorted by key.
+    typedef QMap<QString, QString> TagValueMap;
+    /// XMP language code ("x-default", "en-US"...) to text.
+    typedef QMap<QString, QString> LangTextMap;
+    /// Tag key to its list of descriptive texts (name, title, description).
+    typedef QMap<QString, QStringList> TagDescriptionMap;
+
+    // ------------------------------------------------------------------
+    // Library set-up, versions and namespaces
+    // ------------------------------------------------------------------
+
+    /// Starts the engine's XMP toolkit, registers the library's extra XMP
+    /// namespaces and switches on BMFF (HEIF, AVIF, CR3) support. Call once
+    /// before any other use. False when the XMP toolkit did not start.
+    static bool initializeExiv2();
+    /// Undoes initializeExiv2(); call once at the end. Always true.
+    static bool cleanupExiv2();
+    /// Always true: XMP support is always built in.
+    static bool supportXmp();
+    /// The engine's version text, for example "0.27.6".
+    static QString Exiv2Version();
+    /// The library's version text, "5.0.0".
+    static QString version();
+    /// Makes the namespace @p uri known under @p prefix, so that keys
+    /// "Xmp.<prefix>.<name>" can be used. A "/" is appended to a URI that ends
+    /// in neither "/" nor "#". True on success; false (and a report) on failure.
+    static bool registerXmpNameSpace(const QString& uri, const QString& prefix);
+    /// Forgets a namespace registered before (the URI is normalised as for
+    /// registering). True on success; false (and a report) on failure.
+    static bool unregisterXmpNameSpace(const QString& uri);
+
+    // ------------------------------------------------------------------
+    // Container, snapshot and settings
+    // ------------------------------------------------------------------
+
+    /// An empty container with default settings.
+    Pictavo();
+    /// A container sharing @p other's metadata, path and settings (not its
+    /// pixel size or MIME type).
+    Pictavo(const Pictavo& other);
+    /// A container sharing the metadata snapshot @p data.
+    explicit Pictavo(const PictavoData& data);
+    /// A container loaded from @p filePath (the result of the load is dropped).
+    explicit Pictavo(const QString& filePath);
+    virtual ~Pictavo();
+
+    /// Shares @p other's metadata, path and settings; keeps this container's
+    /// own pixel size and MIME type.
+    Pictavo& operator=(const Pictavo& other);
+
+    /// A snapshot that shares this container's metadata (no copy is made).
+    PictavoData data() const;
+    /// Shares @p data's snapshot; with an empty PictavoData, empties this
+    /// container's metadata (other holders keep theirs). Path, pixel size,
+    /// MIME type and settings stay.
+    void setData(const PictavoData& data);
+    /// True when there is no comment, no Exif, no IPTC and no XMP.
+    bool isEmpty() const;
+
+    /// The path of the image the metadata belongs to; null when none.
+    QString getFilePath() const;
+    /// Sets the path the metadata belongs to; loads nothing.
+    void setFilePath(const QString& path);
+    /// Pixel size reported at the last successful load; invalid (-1 x -1) before.
+    QSize getPixelSize() const;
+    /// MIME type reported at the last successful load; null before.
+    QString getMimeType() const;
+
+    /// Allow writing metadata into TIFF-based RAW files (default false).
+    void setWriteRawFiles(bool on);
+    bool writeRawFiles() const;
+    /// Also read the XMP sidecar when loading (default false).
+    void setUseXMPSidecar4Reading(bool on);
+    bool useXMPSidecar4Reading() const;
+    /// Where saving writes, a WritingMode value (default ImageOnly). Any int is
+    /// stored; saving refuses values outside the four modes.
+    void setMetadataWritingMode(int mode);
+    int metadataWritingMode() const;
+    /// Let a write change the file's time stamps (default false: they are kept).
+    void setUpdateFileTimeStamp(bool on);
+    bool updateFileTimeStamp() const;
+
+    /// Hook called first by every setter with its withProgramId argument.
+    /// Override it to record the writing application; return false to veto
+    /// the change. This implementation does nothing and returns true.
+    virtual bool setProgramId(bool on = true) const;
+
+    // ------------------------------------------------------------------
+    // Sidecar naming and loading
+    // ------------------------------------------------------------------
+
+    /// The XMP sidecar path of @p path: the path with ".xmp" appended
+    /// (IMG_1.JPG gives IMG_1.JPG.xmp); null when @p path is empty.
+    static QString sidecarFilePathForFile(const QString& path);
+    /// Same as sidecarFilePathForFile().
+    static QString sidecarPath(const QString& path);
+    /// The sidecar of the local file @p path, as a file URL.
+    static QUrl sidecarUrl(const QString& path);
+    /// @p url with its path replaced by the sidecar path; the rest is kept.
+    static QUrl sidecarUrl(const QUrl& url);
+    /// True when a file exists at the sidecar path of @p path.
+    static bool hasSidecar(const QString& path);
+
+    /// Reads the image at @p filePath (a local file) into this container,
+    /// and merges its XMP sidecar when useXMPSidecar4Reading() is set. The
+    /// path is stored even when reading fails. True when the image, or else
+    /// the sidecar, was read.
+    virtual bool load(const QString& filePath) const;
+    /// Reads an image held in memory; the file path becomes null, so the
+    /// result cannot be saved with applyChanges(). True when it was read.
+    bool loadFromData(const QByteArray& imageBytes) const;
+
+    // ------------------------------------------------------------------
+    // Saving
+    // ------------------------------------------------------------------
+
+    // ------------------------------------------------------------------
+    // Write capability probes
+    // ------------------------------------------------------------------
+
+    // ------------------------------------------------------------------
+    // File comment
+    // ------------------------------------------------------------------
+
+    // ------------------------------------------------------------------
+    // Exif: block and tag access
+    // ------------------------------------------------------------------
+
+    // ------------------------------------------------------------------
+    // Exif: typed values, user comment and data list
+    // ------------------------------------------------------------------
+
+    // ------------------------------------------------------------------
+    // IPTC: block, datasets and character set
+    // ------------------------------------------------------------------
+
+    // ------------------------------------------------------------------
+    // IPTC: repeatable string lists and data list
+    // ------------------------------------------------------------------
+
+    // ------------------------------------------------------------------
+    // XMP: packet and simple properties
+    // ------------------------------------------------------------------
+
+    // ------------------------------------------------------------------
+    // XMP: language alternatives, arrays, typed values and data list
+    // ------------------------------------------------------------------
+
+    // ------------------------------------------------------------------
+    // Image properties: orientation
+    // ------------------------------------------------------------------
+
+    // ------------------------------------------------------------------
+    // Image properties: date and time
+    // ------------------------------------------------------------------
+
+    // ------------------------------------------------------------------
+    // Image properties: dimensions, colour workspace, program identity
+    // ------------------------------------------------------------------
+
+    // ------------------------------------------------------------------
+    // GPS position
+    // ------------------------------------------------------------------
+
+    // ------------------------------------------------------------------
+    // GPS coordinate conversions (pure functions, never fail)
+    // ------------------------------------------------------------------
+
+    /// @p value as a fraction whose denominator is 10^@p decimals reduced by
+    /// powers of two (0.5 with 4 decimals gives 625/1250). Both results are
+    /// clamped to the 32-bit signed range; the denominator is positive.
+    static void convertToRational(double value, long* numerator, long* denominator, int decimals);
+    /// @p value as a fraction with a small numerator for its fractional part
+    /// (3.14159265 gives 355/113). Non-finite values give 0/1.
+    static void convertToRationalSmallDenominator(double value, long* numerator, long* denominator);
+    /// XMP coordinate text ("51,30,15N" or "51,30.5N") from an Exif triple of
+    /// rationals and a direction letter; null for a zero denominator.
+    static QString convertToGPSCoordinateString(long degreesNumerator, long degreesDenominator,
+                                                long minutesNumerator, long minutesDenominator,
+                                                long secondsNumerator, long secondsDenominator,
+                                                char direction);
+    /// XMP coordinate text ("33,52.12800000S") from signed decimal degrees;
+    /// null outside -360 to 360.
+    static QString convertToGPSCoordinateString(bool forLatitude, double decimalDegrees);
+    /// Exif triple and direction letter from XMP coordinate text. The letter
+    /// is stored first; false when the text has neither coordinate shape.
+    static bool convertFromGPSCoordinateString(const QString& text,
+                                               long* degreesNumerator, long* degreesDenominator,
+                                               long* minutesNumerator, long* minutesDenominator,
+                                               long* secondsNumerator, long* secondsDenominator,
+                                               char* direction);
+    /// Signed decimal degrees (negative south and west) from XMP coordinate
+    /// text; false, with @p decimalDegrees untouched, when it does not parse.
+    static bool convertFromGPSCoordinateString(const QString& text, double* decimalDegrees);
+    /// Degrees, minutes, seconds and letter from XMP coordinate text; false
+    /// when the text has neither coordinate shape.
+    static bool convertToUserPresentableNumbers(const QString& text, int* degrees, int* minutes,
+                                                double* seconds, char* direction);
+    /// Degrees, minutes, seconds and letter from signed decimal degrees.
+    static void convertToUserPresentableNumbers(bool forLatitude, double decimalDegrees,
+                                                int* degrees, int* minutes, double* seconds,
+                                                char* direction);
+
+    // ------------------------------------------------------------------
+    // Thumbnails and the IPTC preview
+    // ------------------------------------------------------------------
+
+    /// Stores @p preview in the IPTC block as a JPEG. Not yet implemented in
+    /// this build: returns false.
+    virtual bool setImagePreview(const QImage& preview, bool withProgramId = true) const;
+
+    // ------------------------------------------------------------------
+    // Tag dictionary
+    // ------------------------------------------------------------------
+
+public:
+    class Private;
+
+private:
+    Private* const d;
+
+    friend class PictavoPreviews;
+};
+
+} // namespace PictavoIface

@@ -1,0 +1,8 @@
+#pragma once
+
+#include <pictavo/pictavo_export.h>
+
+namespace PictavoIface
+{
+
+} // namespace PictavoIface

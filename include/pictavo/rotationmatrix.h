@@ -1,0 +1,8 @@
+#pragma once
+
+#include <pictavo/pictavo.h>
+
+namespace PictavoIface
+{
+
+} // namespace PictavoIface

@@ -1,0 +1,6 @@
+#include <pictavo/rotationmatrix.h>
+
+namespace PictavoIface
+{
+
+} // namespace PictavoIface

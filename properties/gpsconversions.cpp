@@ -1,0 +1,6 @@
+#include <pictavo/pictavo.h>
+
+namespace PictavoIface
+{
+
+} // namespace PictavoIface

@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Configures and builds into BUILD_DIR (default build/). Extra arguments go to
+# the configure step. Re-running it only rebuilds what changed.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${BUILD_DIR:-$root/build}
+if [ ! -f "$build/CMakeCache.txt" ] || [ $# -gt 0 ]; then
+  cmake -S "$root" -B "$build" "$@" >/dev/null
+fi
+cmake --build "$build" --parallel "$(nproc)"
