@@ -167,5 +167,29 @@ inline int addIptc(Exiv2::IptcData& iptc, const Exiv2::IptcKey& key, Exiv2::Valu
     return iptc.add(key, value);
 }
 
+// ---- Exif ----
+
+
+// ---- IPTC ----
+
+
+// ---- XMP ----
+
+
+// ---- comments ----
+
+
+// ---- saving and probes ----
+
+
+// ---- properties and GPS ----
+
+
+// ---- thumbnails and previews ----
+
+
+// ---- tag dictionary ----
+
+
 } // namespace Engine
 } // namespace PictavoIface
