@@ -250,7 +250,7 @@ void ExifTest::stringSetterLatin1()
     QCOMPARE(container.getExifTagData("Exif.Image.Artist"), QByteArray("ab\0", 3));
 
     const Exiv2::ExifData exif = decodeRaw(container.getExifEncoded());
-    QCOMPARE(exif.findKey(Exiv2::ExifKey("Exif.Image.Artist"))->typeId(), Exiv2::asciiString);
+    QCOMPARE(int(exif.findKey(Exiv2::ExifKey("Exif.Image.Artist"))->typeId()), int(Exiv2::asciiString));
 }
 
 void ExifTest::stringSetterKeepsType()
@@ -263,10 +263,10 @@ void ExifTest::stringSetterKeepsType()
     QVERIFY(container.setExifTagString("Exif.Photo.FocalLength", QStringLiteral("35/1")));
     const Exiv2::ExifData exif = decodeRaw(container.getExifEncoded());
     const auto orientation = exif.findKey(Exiv2::ExifKey("Exif.Image.Orientation"));
-    QCOMPARE(orientation->typeId(), Exiv2::unsignedShort);
+    QCOMPARE(int(orientation->typeId()), int(Exiv2::unsignedShort));
     QCOMPARE(orientation->toString(), std::string("3"));
     const auto focal = exif.findKey(Exiv2::ExifKey("Exif.Photo.FocalLength"));
-    QCOMPARE(focal->typeId(), Exiv2::unsignedRational);
+    QCOMPARE(int(focal->typeId()), int(Exiv2::unsignedRational));
     QCOMPARE(focal->toString(), std::string("35/1"));
 }
 
@@ -315,7 +315,7 @@ void ExifTest::integerSetterAndGetter()
 
     const Exiv2::ExifData exif = decodeRaw(container.getExifEncoded());
     const auto datum = exif.findKey(Exiv2::ExifKey("Exif.Image.Orientation"));
-    QCOMPARE(datum->typeId(), Exiv2::signedLong);
+    QCOMPARE(int(datum->typeId()), int(Exiv2::signedLong));
     QCOMPARE(datum->count(), decltype(datum->count())(1));
 }
 
@@ -379,7 +379,7 @@ void ExifTest::rationalSetterAndGetter()
     QCOMPARE(denominator, 0L);
     const Exiv2::ExifData exif = decodeRaw(container.getExifEncoded());
     const auto datum = exif.findKey(Exiv2::ExifKey("Exif.Image.XResolution"));
-    QCOMPARE(datum->typeId(), Exiv2::signedRational);
+    QCOMPARE(int(datum->typeId()), int(Exiv2::signedRational));
     QCOMPARE(datum->count(), decltype(datum->count())(1));
 }
 
@@ -418,7 +418,7 @@ void ExifTest::dataSetterAndGetter()
     // A usually-ASCII tag becomes UNDEFINED as well.
     QVERIFY(container.setExifTagData("Exif.Image.Artist", bytes));
     const Exiv2::ExifData exif = decodeRaw(container.getExifEncoded());
-    QCOMPARE(exif.findKey(Exiv2::ExifKey("Exif.Image.Artist"))->typeId(), Exiv2::undefined);
+    QCOMPARE(int(exif.findKey(Exiv2::ExifKey("Exif.Image.Artist"))->typeId()), int(Exiv2::undefined));
 
     // Integers come out in big-endian order.
     QVERIFY(container.setExifTagLong("Exif.Image.ImageWidth", 0x01020304));
