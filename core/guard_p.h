@@ -58,4 +58,28 @@ bool guardedStep(const QString& context, Work&& work) noexcept
     });
 }
 
+/// As guarded(), for the few operations whose report of an engine error
+/// depends on the container: on a caught engine error @p beforeReport runs
+/// first (it may write a line of its own, such as the file the data came
+/// from) and returns whether the report line follows.
+template <typename Result, typename Work, typename BeforeReport>
+Result guardedReporting(const QString& context, Result neutral, Work&& work,
+                        BeforeReport&& beforeReport) noexcept
+{
+    try
+    {
+        return std::forward<Work>(work)();
+    }
+    catch (Exiv2::Error& error)
+    {
+        if (std::forward<BeforeReport>(beforeReport)())
+            reportEngineError(context, error);
+    }
+    catch (...)
+    {
+        reportOtherException();
+    }
+    return neutral;
+}
+
 } // namespace PictavoIface
