@@ -285,6 +285,36 @@ public:
     // XMP: packet and simple properties
     // ------------------------------------------------------------------
 
+    /// True when the XMP data holds at least one property.
+    bool hasXmp() const;
+    /// Removes every XMP property. True; false (and a report) on failure.
+    bool clearXmp() const;
+    /// The XMP data serialised as a compact packet; empty when there is no
+    /// XMP or on failure.
+    QByteArray getXmp() const;
+    /// Replaces the XMP data by the properties decoded from @p packet. True
+    /// when the packet was decoded; false for an empty or undecodable packet.
+    bool setXmp(const QByteArray& packet) const;
+    /// The printed value of the first property with the key @p xmpTagName
+    /// (for example "Xmp.xmp.CreatorTool"), decoded as UTF-8, line feeds
+    /// replaced by blanks when @p replaceLineBreaks; null when there is none
+    /// or on failure.
+    QString getXmpTagString(const char* xmpTagName, bool replaceLineBreaks = false) const;
+    /// Sets the first property with the key @p xmpTagName (appending one when
+    /// there is none) to the simple text @p value. True on success.
+    bool setXmpTagString(const char* xmpTagName, const QString& value,
+                         bool withProgramId = true) const;
+    /// Appends a new property with the key @p xmpTagName: the text @p value
+    /// for TextTag, an empty Bag or structure (the value unused) for BagTag or
+    /// StructTag. Properties already under that key stay, and look-ups still
+    /// find the first of them. True when a property was added; false for any
+    /// other @p type and on failure.
+    bool setXmpTagString(const char* xmpTagName, const QString& value, XmpTagType type,
+                         bool withProgramId = true) const;
+    /// Removes the first property with the key @p xmpTagName. True when one
+    /// was removed; false when there was none or on failure.
+    bool removeXmpTag(const char* xmpTagName, bool withProgramId = true) const;
+
     // ------------------------------------------------------------------
     // XMP: language alternatives, arrays, typed values and data list
     // ------------------------------------------------------------------
