@@ -48,28 +48,6 @@ Result guarded(const QString& context, Result neutral, Work&& work) noexcept
     return neutral;
 }
 
-/// As guarded(), for operations whose report must be preceded by a line of
-/// their own (such as the file the data came from): @p beforeEngineReport runs
-/// only for a caught engine error, just before its report line.
-template <typename Result, typename Work, typename BeforeReport>
-Result guarded(const QString& context, Result neutral, Work&& work, BeforeReport&& beforeEngineReport) noexcept
-{
-    try
-    {
-        return std::forward<Work>(work)();
-    }
-    catch (Exiv2::Error& error)
-    {
-        std::forward<BeforeReport>(beforeEngineReport)();
-        reportEngineError(context, error);
-    }
-    catch (...)
-    {
-        reportOtherException();
-    }
-    return neutral;
-}
-
 /// For engine work that has no result of its own: true when it ran through.
 template <typename Work>
 bool guardedStep(const QString& context, Work&& work) noexcept

@@ -53,6 +53,11 @@ public:
     /// step of saving, which must not copy the whole metadata.
     const MetadataSnapshot& snapshotInPlace() const { return *data.constData(); }
 
+    /// Writes the "From file <path>" line that precedes the failure report of
+    /// the block operations, when the metadata came from a file. Returns true:
+    /// the report line follows (the shape the guard's report hook wants).
+    bool noteFromFile(QtMsgType type) const;
+
     /// Fills the snapshot and format facts from an opened, read image.
     void takeFrom(const Exiv2::Image& image);
 
