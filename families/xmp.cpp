@@ -76,7 +76,10 @@ QByteArray Pictavo::getXmp() const
         std::string packet;
         Exiv2::XmpParser::encode(packet, xmp, Exiv2::XmpParser::useCompactFormat, 0);
         return QByteArray(packet.data(), static_cast<int>(packet.size()));
-    }, [&] { return !d->filePath.isEmpty(); });
+    }, [&](const QString& context, const Exiv2::Error& error) {
+        if (!d->filePath.isEmpty())
+            reportEngineError(context, error);
+    });
 }
 
 bool Pictavo::setXmp(const QByteArray& packet) const
@@ -87,7 +90,7 @@ bool Pictavo::setXmp(const QByteArray& packet) const
     return guarded(QStringLiteral("Cannot set Xmp data using Exiv2 "), false, [&] {
         const std::string bytes(packet.constData(), static_cast<size_t>(packet.size()));
         return Exiv2::XmpParser::decode(d->xmp(), bytes) == 0;
-    }, [&] { return d->noteFromFile(QtCriticalMsg); });
+    }, d->reportNotingFile(QtCriticalMsg));
 }
 
 // ---- Simple properties ----
