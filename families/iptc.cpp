@@ -59,7 +59,7 @@ QString decoded(const QByteArray& bytes, Decoding decoding)
 }
 
 /// The values of every dataset of @p key, in their order.
-QStringList readList(Exiv2::IptcData& iptc, const char* key, Decoding decoding, bool replaceLineBreaks)
+QStringList readList(const Exiv2::IptcData& iptc, const char* key, Decoding decoding, bool replaceLineBreaks)
 {
     QStringList result;
     const QString wanted = QString::fromLatin1(key);
