@@ -97,14 +97,17 @@ QByteArray Pictavo::getXmp() const
 {
     // An engine error is reported only for metadata that came from a file;
     // for data from a buffer the empty result alone says it.
-    return guardedReporting(QStringLiteral("Cannot get Xmp data using Exiv2 "), QByteArray(), [&] {
+    return guarded(QStringLiteral("Cannot get Xmp data using Exiv2 "), QByteArray(), [&] {
         const Exiv2::XmpData& xmp = d->xmp();
         if (xmp.empty())
             return QByteArray();
         std::string packet;
         Exiv2::XmpParser::encode(packet, xmp, Exiv2::XmpParser::useCompactFormat, 0);
         return QByteArray(packet.data(), static_cast<int>(packet.size()));
-    }, [&] { return !d->filePath.isEmpty(); });
+    }, [&](const QString& context, const Exiv2::Error& error) {
+        if (!d->filePath.isEmpty())
+            reportEngineError(context, error);
+    });
 }
 
 bool Pictavo::setXmp(const QByteArray& packet) const
@@ -112,14 +115,10 @@ bool Pictavo::setXmp(const QByteArray& packet) const
     if (packet.isEmpty())
         return false;
 
-    return guardedReporting(QStringLiteral("Cannot set Xmp data using Exiv2 "), false, [&] {
+    return guarded(QStringLiteral("Cannot set Xmp data using Exiv2 "), false, [&] {
         const std::string bytes(packet.constData(), static_cast<size_t>(packet.size()));
         return Exiv2::XmpParser::decode(d->xmp(), bytes) == 0;
-    }, [&] {
-        if (!d->filePath.isEmpty())
-            qCCritical(pictavoLog) << "From file " << d->filePath.toLatin1().constData();
-        return true;
-    });
+    }, d->reportNotingFile(QtCriticalMsg));
 }
 
 // ---- Simple properties ----
