@@ -3,6 +3,8 @@
 #include "core/pictavo_p.h"
 #include "version_p.h"
 
+#include <mutex>
+
 namespace PictavoIface
 {
 
@@ -37,11 +39,26 @@ QByteArray engineNamespaceUri(const QString& uri)
     return normalized.toLatin1();
 }
 
+/// The lock the engine takes around its XMP toolkit's namespace registry.
+/// Parsing a packet registers the namespaces it brings, so containers on
+/// different threads would otherwise change that registry at the same time.
+/// Recursive, because a registration can run inside another locked step.
+std::recursive_mutex xmpToolkitMutex;
+
+void lockXmpToolkit(void* lockData, bool lock)
+{
+    auto* mutex = static_cast<std::recursive_mutex*>(lockData);
+    if (lock)
+        mutex->lock();
+    else
+        mutex->unlock();
+}
+
 } // namespace
 
 bool Pictavo::initializeExiv2()
 {
-    if (!Exiv2::XmpParser::initialize(nullptr, nullptr))
+    if (!Exiv2::XmpParser::initialize(lockXmpToolkit, &xmpToolkitMutex))
         return false;
     for (const ExtraNamespace& ns : extraNamespaces)
         registerXmpNameSpace(QString::fromLatin1(ns.uri), QString::fromLatin1(ns.prefix));
