@@ -25,14 +25,11 @@ QImage sampleImage()
     return image;
 }
 
-int runSample(const QStringList& arguments)
+int runSample(const Tool::Arguments& arguments)
 {
-    if (arguments.size() != 1 || arguments.first().startsWith(QLatin1Char('-')))
-    {
-        Tool::err() << "Usage: pictavo sample OUTPUT.jpg\n";
-        return Tool::ExitUsage;
-    }
-    const QString path = arguments.first();
+    if (arguments.positional.size() != 1)
+        return Tool::usageError(arguments.command, QStringLiteral("give exactly one OUTPUT file"));
+    const QString path = arguments.positional.first();
     QDir().mkpath(QFileInfo(path).absolutePath());
     if (!sampleImage().save(path, "JPEG"))
     {
@@ -45,8 +42,10 @@ int runSample(const QStringList& arguments)
 
 const Tool::Registration registration({
     QStringLiteral("sample"),
-    QStringLiteral("sample OUTPUT.jpg       write a generated sample JPEG"),
+    QStringLiteral("sample OUTPUT.jpg"),
+    QStringLiteral("write a generated sample JPEG to try the other commands on"),
     QStringLiteral("Writes a generated 320 x 240 JPEG to OUTPUT.jpg."),
+    {},
     runSample,
 });
 

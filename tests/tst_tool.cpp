@@ -1,0 +1,276 @@
+// The pictavo command-line tool, run as a user runs it: text and JSON output,
+// per-file reporting with a damaged file among good ones, and exit codes.
+
+#include "testsupport.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+namespace
+{
+
+struct Run
+{
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+
+    QJsonArray json() const
+    {
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(out, &error);
+        if (error.error != QJsonParseError::NoError || !document.isArray())
+            qWarning() << "not a JSON array:" << error.errorString() << out;
+        return document.array();
+    }
+};
+
+Run runTool(const QStringList& arguments, const QString& workingDirectory = QString())
+{
+    QProcess process;
+    if (!workingDirectory.isEmpty())
+        process.setWorkingDirectory(workingDirectory);
+    process.start(QStringLiteral(PICTAVO_TOOL_PATH), arguments);
+    Run run;
+    if (!process.waitForFinished(120000))
+    {
+        process.kill();
+        process.waitForFinished();
+        return run;
+    }
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = process.readAllStandardOutput();
+    run.err = process.readAllStandardError();
+    return run;
+}
+
+} // namespace
+
+class ToolTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void version();
+    void helpForEveryCommand();
+    void manPage();
+    void usageErrors_data();
+    void usageErrors();
+    void infoText();
+    void infoJsonWithDamagedFile();
+    void comment();
+    void progressOnlyOnTerminal();
+
+private:
+    QTemporaryDir m_dir;
+    QString m_good;
+    QString m_other;
+    QString m_damaged;
+    QStringList m_commands;
+};
+
+void ToolTest::initTestCase()
+{
+    QVERIFY(QFileInfo(QStringLiteral(PICTAVO_TOOL_PATH)).isExecutable());
+    QVERIFY(m_dir.isValid());
+    m_good = m_dir.filePath(QStringLiteral("good.jpg"));
+    m_other = m_dir.filePath(QStringLiteral("other.png"));
+    m_damaged = m_dir.filePath(QStringLiteral("damaged.jpg"));
+    QVERIFY(TestSupport::writeImageFile(m_good, "JPEG", 64, 48));
+    QVERIFY(TestSupport::writeImageFile(m_other, "PNG", 30, 20));
+    // A JPEG cut off after its first bytes: the engine cannot read it.
+    QFile good(m_good);
+    QVERIFY(good.open(QIODevice::ReadOnly));
+    QFile damaged(m_damaged);
+    QVERIFY(damaged.open(QIODevice::WriteOnly));
+    damaged.write(good.read(200));
+
+    // The command list of the usage text, so that every command is checked.
+    const Run run = runTool({QStringLiteral("--help")});
+    QCOMPARE(run.exitCode, 0);
+    const QList<QByteArray> lines = run.out.split('\n');
+    const int start = lines.indexOf("Commands:");
+    QVERIFY(start > 0);
+    for (int i = start + 1; i < lines.size() && lines.at(i).startsWith("  "); ++i)
+        m_commands << QString::fromLatin1(lines.at(i).trimmed().split(' ').first());
+    for (const char* expected : {"comment", "info", "sample"})
+        QVERIFY2(m_commands.contains(QLatin1String(expected)), expected);
+}
+
+void ToolTest::version()
+{
+    const Run run = runTool({QStringLiteral("--version")});
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.out.trimmed(), QStringLiteral("pictavo %1 (Exiv2 %2)")
+                                    .arg(PictavoIface::Pictavo::version(),
+                                         PictavoIface::Pictavo::Exiv2Version())
+                                    .toUtf8());
+}
+
+void ToolTest::helpForEveryCommand()
+{
+    for (const QString& command : qAsConst(m_commands))
+    {
+        const Run run = runTool({QStringLiteral("help"), command});
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(run.out.startsWith("Usage: pictavo " + command.toUtf8() + ' '), run.out);
+        QCOMPARE(runTool({command, QStringLiteral("--help")}).out, run.out);
+    }
+}
+
+void ToolTest::manPage()
+{
+    const Run run = runTool({QStringLiteral("--man-page")});
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY(run.out.startsWith(".TH PICTAVO 1"));
+    for (const QString& command : qAsConst(m_commands))
+        QVERIFY2(run.out.contains(".SS " + command.toUtf8()), qPrintable(command));
+    // The manual formatter accepts it without complaint.
+    const QString man = QStandardPaths::findExecutable(QStringLiteral("groff"));
+    if (man.isEmpty())
+        return;
+    QProcess groff;
+    groff.start(man, {QStringLiteral("-man"), QStringLiteral("-Tutf8"), QStringLiteral("-ww"),
+                      QStringLiteral("-z")});
+    QVERIFY(groff.waitForStarted());
+    groff.write(run.out);
+    groff.closeWriteChannel();
+    QVERIFY(groff.waitForFinished());
+    QCOMPARE(groff.readAllStandardError(), QByteArray());
+}
+
+void ToolTest::usageErrors_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("message");
+    QTest::newRow("nothing") << QStringList() << QByteArray("Usage: pictavo COMMAND");
+    QTest::newRow("unknown command") << QStringList{QStringLiteral("frobnicate"), QStringLiteral("x.jpg")}
+                                     << QByteArray("unknown command 'frobnicate'");
+    QTest::newRow("help for unknown") << QStringList{QStringLiteral("help"), QStringLiteral("frobnicate")}
+                                      << QByteArray("unknown command 'frobnicate'");
+    QTest::newRow("unknown option") << QStringList{QStringLiteral("info"), QStringLiteral("--bogus"), QStringLiteral("x.jpg")}
+                                    << QByteArray("unknown option '--bogus'");
+    QTest::newRow("flag with value") << QStringList{QStringLiteral("info"), QStringLiteral("--json=yes"), QStringLiteral("x.jpg")}
+                                     << QByteArray("takes no value");
+    QTest::newRow("no file") << QStringList{QStringLiteral("info"), QStringLiteral("--json")}
+                             << QByteArray("no file given");
+    QTest::newRow("sample without output") << QStringList{QStringLiteral("sample")}
+                                           << QByteArray("exactly one OUTPUT");
+}
+
+void ToolTest::usageErrors()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, message);
+    const Run run = runTool(arguments, m_dir.path());
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY2(run.err.contains(message), run.err);
+    QVERIFY(run.out.isEmpty());
+}
+
+void ToolTest::infoText()
+{
+    // One file: its facts, no header.
+    Run run = runTool({QStringLiteral("info"), m_good});
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY(run.err.isEmpty());
+    QVERIFY2(run.out.contains("MIME type:     image/jpeg\n"), run.out);
+    QVERIFY(run.out.contains("Pixel size:    64 x 48\n"));
+    QVERIFY(!run.out.startsWith(m_good.toUtf8()));
+
+    // Several files with a damaged one among them: the good ones are still
+    // reported, under their names; the damaged one is named on stderr with
+    // the library's reason, and the exit code says that a file failed.
+    run = runTool({QStringLiteral("info"), m_good, m_damaged, m_other});
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.out.contains(m_good.toUtf8() + "\n  MIME type:     image/jpeg\n"), run.out);
+    QVERIFY(run.out.contains(m_other.toUtf8() + "\n  MIME type:     image/png\n  Pixel size:    30 x 20\n"));
+    QVERIFY(!run.out.contains(m_damaged.toUtf8()));
+    const QList<QByteArray> errors = run.err.trimmed().split('\n');
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(errors.first().startsWith("pictavo: " + m_damaged.toUtf8() + ": cannot read metadata: "
+                                       "Cannot load metadata from file"), errors.first());
+}
+
+void ToolTest::infoJsonWithDamagedFile()
+{
+    const QString missing = m_dir.filePath(QStringLiteral("missing.jpg"));
+    const Run run = runTool({QStringLiteral("info"), QStringLiteral("--json"), m_good, m_damaged,
+                             missing, m_other});
+    QCOMPARE(run.exitCode, 1);
+    const QJsonArray array = run.json();
+    QCOMPARE(array.size(), 4);
+
+    const QJsonObject good = array.at(0).toObject();
+    QCOMPARE(good.value(QStringLiteral("file")).toString(), m_good);
+    QCOMPARE(good.value(QStringLiteral("mimeType")).toString(), QStringLiteral("image/jpeg"));
+    const QJsonValue width = good.value(QStringLiteral("pixelSize")).toObject().value(QStringLiteral("width"));
+    QVERIFY(width.isDouble());
+    QCOMPARE(width.toInt(), 64);
+    QCOMPARE(good.value(QStringLiteral("isEmpty")), QJsonValue(true));
+    QCOMPARE(good.value(QStringLiteral("sidecarPath")).toString(), m_good + QLatin1String(".xmp"));
+    QVERIFY(!good.contains(QStringLiteral("error")));
+
+    const QJsonObject damaged = array.at(1).toObject();
+    QCOMPARE(damaged.value(QStringLiteral("file")).toString(), m_damaged);
+    QVERIFY(damaged.value(QStringLiteral("error")).toString().startsWith(QLatin1String("cannot read metadata")));
+    QCOMPARE(array.at(2).toObject().value(QStringLiteral("error")).toString(), QStringLiteral("no such file"));
+    QCOMPARE(array.at(3).toObject().value(QStringLiteral("pixelSize")).toObject()
+                 .value(QStringLiteral("height")).toInt(), 20);
+
+    // Both failures are named on stderr; stdout holds only the JSON.
+    QVERIFY(run.err.contains("pictavo: " + m_damaged.toUtf8() + ": cannot read metadata"));
+    QVERIFY(run.err.contains("pictavo: " + missing.toUtf8() + ": no such file"));
+}
+
+void ToolTest::comment()
+{
+    const QString path = m_dir.filePath(QStringLiteral("comment.jpg"));
+    QVERIFY(TestSupport::writeImageFile(path, "JPEG"));
+    QVERIFY(TestSupport::editWithEngine(path, [](Exiv2::Image& image) {
+        image.setComment("Caf\xC3\xA9 line one\nline two");
+    }));
+
+    Run run = runTool({QStringLiteral("comment"), path});
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.out, QByteArray("Caf\xC3\xA9 line one\nline two\n"));
+
+    run = runTool({QStringLiteral("comment"), QStringLiteral("--json"), path, m_good});
+    QCOMPARE(run.exitCode, 0);
+    const QJsonArray array = run.json();
+    QCOMPARE(array.size(), 2);
+    QCOMPARE(array.at(0).toObject().value(QStringLiteral("comment")).toString(),
+             QString::fromUtf8("Caf\xC3\xA9 line one\nline two"));
+    QVERIFY(array.at(1).toObject().value(QStringLiteral("comment")).isNull());
+}
+
+void ToolTest::progressOnlyOnTerminal()
+{
+    // Without a terminal, a batch prints nothing on stderr.
+    Run run = runTool({QStringLiteral("info"), m_good, m_other});
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY(run.err.isEmpty());
+
+    // Under a pseudo-terminal it shows the count and the current file.
+    const QString script = QStandardPaths::findExecutable(QStringLiteral("script"));
+    if (script.isEmpty())
+        QSKIP("no 'script' program to provide a terminal");
+    const QString command = QStringLiteral("'%1' info '%2' '%3' >/dev/null")
+                                .arg(QStringLiteral(PICTAVO_TOOL_PATH), m_good, m_other);
+    QProcess process;
+    process.start(script, {QStringLiteral("-qec"), command, QStringLiteral("/dev/null")});
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitCode(), 0);
+    const QByteArray terminal = process.readAllStandardOutput();
+    QVERIFY2(terminal.contains("[1/2] " + m_good.toUtf8()), terminal);
+    QVERIFY(terminal.contains("[2/2] " + m_other.toUtf8()));
+}
+
+PICTAVO_TEST_MAIN(ToolTest)
+#include "tst_tool.moc"
