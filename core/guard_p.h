@@ -48,6 +48,28 @@ Result guarded(const QString& context, Result neutral, Work&& work) noexcept
     return neutral;
 }
 
+/// As guarded(), for operations whose report must be preceded by a line of
+/// their own (such as the file the data came from): @p beforeEngineReport runs
+/// only for a caught engine error, just before its report line.
+template <typename Result, typename Work, typename BeforeReport>
+Result guarded(const QString& context, Result neutral, Work&& work, BeforeReport&& beforeEngineReport) noexcept
+{
+    try
+    {
+        return std::forward<Work>(work)();
+    }
+    catch (Exiv2::Error& error)
+    {
+        std::forward<BeforeReport>(beforeEngineReport)();
+        reportEngineError(context, error);
+    }
+    catch (...)
+    {
+        reportOtherException();
+    }
+    return neutral;
+}
+
 /// For engine work that has no result of its own: true when it ran through.
 template <typename Work>
 bool guardedStep(const QString& context, Work&& work) noexcept
@@ -56,6 +78,29 @@ bool guardedStep(const QString& context, Work&& work) noexcept
         std::forward<Work>(work)();
         return true;
     });
+}
+
+/// As guarded(), for the few operations whose report of an engine error
+/// depends on the container: on a caught engine error @p beforeReport runs
+/// first (it may write a line of its own, such as the file the data came
+/// from) and returns whether the report line follows.
+template <typename Result, typename Work, typename BeforeReport>
+Result guarded(const QString& context, Result neutral, Work&& work, BeforeReport&& beforeReport) noexcept
+{
+    try
+    {
+        return std::forward<Work>(work)();
+    }
+    catch (Exiv2::Error& error)
+    {
+        if (std::forward<BeforeReport>(beforeReport)())
+            reportEngineError(context, error);
+    }
+    catch (...)
+    {
+        reportOtherException();
+    }
+    return neutral;
 }
 
 } // namespace PictavoIface
