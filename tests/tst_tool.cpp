@@ -49,6 +49,12 @@ Run runTool(const QStringList& arguments, const QString& workingDirectory = QStr
     return run;
 }
 
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 } // namespace
 
 class ToolTest : public QObject
@@ -66,8 +72,16 @@ private slots:
     void infoJsonWithDamagedFile();
     void comment();
     void progressOnlyOnTerminal();
+    void setAndGetAcrossFamilies();
+    void failedEditWritesNothing();
+    void writingOptions();
+    void removeTags();
+    void sampleHasMetadata();
 
 private:
+    /// A fresh copy of the good JPEG under @p name.
+    QString copyOfGood(const QString& name);
+
     QTemporaryDir m_dir;
     QString m_good;
     QString m_other;
@@ -99,7 +113,7 @@ void ToolTest::initTestCase()
     QVERIFY(start > 0);
     for (int i = start + 1; i < lines.size() && lines.at(i).startsWith("  "); ++i)
         m_commands << QString::fromLatin1(lines.at(i).trimmed().split(' ').first());
-    for (const char* expected : {"comment", "info", "sample"})
+    for (const char* expected : {"comment", "get", "info", "remove", "sample", "set"})
         QVERIFY2(m_commands.contains(QLatin1String(expected)), expected);
 }
 
@@ -160,6 +174,19 @@ void ToolTest::usageErrors_data()
                                      << QByteArray("takes no value");
     QTest::newRow("no file") << QStringList{QStringLiteral("info"), QStringLiteral("--json")}
                              << QByteArray("no file given");
+    QTest::newRow("set without assignment") << QStringList{QStringLiteral("set"), QStringLiteral("x.jpg"), QStringLiteral("Exif.Image.Artist")}
+                                            << QByteArray("no KEY=VALUE given");
+    QTest::newRow("get without key") << QStringList{QStringLiteral("get"), QStringLiteral("x.jpg")}
+                                     << QByteArray("no KEY given");
+    QTest::newRow("bad mode") << QStringList{QStringLiteral("set"), QStringLiteral("--mode"), QStringLiteral("disk"),
+                                             QStringLiteral("x.jpg"), QStringLiteral("Exif.Image.Artist=a")}
+                              << QByteArray("option '--mode' takes one of: image, sidecar, both, fallback");
+    QTest::newRow("mode without value") << QStringList{QStringLiteral("set"), QStringLiteral("x.jpg"),
+                                                       QStringLiteral("Exif.Image.Artist=a"), QStringLiteral("--mode")}
+                                        << QByteArray("needs a value");
+    QTest::newRow("comment set and clear") << QStringList{QStringLiteral("comment"), QStringLiteral("--set=a"),
+                                                          QStringLiteral("--clear"), QStringLiteral("x.jpg")}
+                                           << QByteArray("not both");
     QTest::newRow("sample without output") << QStringList{QStringLiteral("sample")}
                                            << QByteArray("exactly one OUTPUT");
 }
@@ -270,6 +297,163 @@ void ToolTest::progressOnlyOnTerminal()
     const QByteArray terminal = process.readAllStandardOutput();
     QVERIFY2(terminal.contains("[1/2] " + m_good.toUtf8()), terminal);
     QVERIFY(terminal.contains("[2/2] " + m_other.toUtf8()));
+}
+
+QString ToolTest::copyOfGood(const QString& name)
+{
+    const QString path = m_dir.filePath(name);
+    QFile::remove(path);
+    QFile::remove(path + QLatin1String(".xmp"));
+    return QFile::copy(m_good, path) ? path : QString();
+}
+
+void ToolTest::setAndGetAcrossFamilies()
+{
+    const QString first = copyOfGood(QStringLiteral("set1.jpg"));
+    const QString second = copyOfGood(QStringLiteral("set2.jpg"));
+    const QByteArray damagedBefore = fileBytes(m_damaged);
+
+    // Keys and files in any order; the damaged file fails alone and is left as it was.
+    Run run = runTool({QStringLiteral("set"), first, QStringLiteral("Exif.Image.Artist=Jane Doe"), m_damaged,
+                       QStringLiteral("Iptc.Application2.Caption=Two\nlines"), second,
+                       QStringLiteral("Xmp.xmp.CreatorTool=Tool=1")});
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.out, (first + QLatin1String(": saved to image\n") + second
+                       + QLatin1String(": saved to image\n")).toUtf8());
+    QVERIFY2(run.err.startsWith("pictavo: " + m_damaged.toUtf8() + ": cannot read metadata"), run.err);
+    QCOMPARE(fileBytes(m_damaged), damagedBefore);
+
+    // Text: one line per tag, line feeds as blanks; an absent key prints nothing.
+    run = runTool({QStringLiteral("get"), first, QStringLiteral("Exif.Image.Artist"),
+                   QStringLiteral("Iptc.Application2.Caption"), QStringLiteral("Xmp.xmp.CreatorTool"),
+                   QStringLiteral("Exif.Image.Model")});
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.out, QByteArray("Exif.Image.Artist: Jane Doe\nIptc.Application2.Caption: Two lines\n"
+                                 "Xmp.xmp.CreatorTool: Tool=1\n"));
+
+    // JSON: every key, null when absent, values as stored.
+    run = runTool({QStringLiteral("get"), QStringLiteral("--json"), QStringLiteral("Iptc.Application2.Caption"),
+                   QStringLiteral("Exif.Image.Model"), first, second});
+    QCOMPARE(run.exitCode, 0);
+    const QJsonArray array = run.json();
+    QCOMPARE(array.size(), 2);
+    for (const QJsonValue& value : array)
+    {
+        const QJsonObject tags = value.toObject().value(QStringLiteral("tags")).toObject();
+        QCOMPARE(tags.value(QStringLiteral("Iptc.Application2.Caption")).toString(), QStringLiteral("Two\nlines"));
+        QVERIFY(tags.contains(QStringLiteral("Exif.Image.Model")));
+        QVERIFY(tags.value(QStringLiteral("Exif.Image.Model")).isNull());
+    }
+
+    // An outside reader sees what was written.
+    int exitCode = -1;
+    const QByteArray exiftool = TestSupport::runProgram(
+        QStringLiteral("exiftool"), {QStringLiteral("-s3"), QStringLiteral("-Artist"), QStringLiteral("-XMP:CreatorTool"), second},
+        &exitCode);
+    QCOMPARE(exitCode, 0);
+    QCOMPARE(exiftool, QByteArray("Jane Doe\nTool=1\n"));
+
+    // The comment, set and cleared through the writing path.
+    QCOMPARE(runTool({QStringLiteral("comment"), QStringLiteral("--set"), QString::fromUtf8("Stra\xC3\x9F" "e"), first}).exitCode, 0);
+    QCOMPARE(runTool({QStringLiteral("comment"), first}).out, QByteArray("Stra\xC3\x9F" "e\n"));
+    QCOMPARE(runTool({QStringLiteral("comment"), QStringLiteral("--clear"), first}).exitCode, 0);
+    QCOMPARE(runTool({QStringLiteral("comment"), QStringLiteral("--clear"), first}).out, (first + QLatin1String(": unchanged\n")).toUtf8());
+}
+
+void ToolTest::failedEditWritesNothing()
+{
+    // The first assignment is fine, the second has no valid key: the file
+    // is not written at all, and the library's reason is shown.
+    const QString path = copyOfGood(QStringLiteral("failed.jpg"));
+    const QByteArray before = fileBytes(path);
+    const Run run = runTool({QStringLiteral("set"), path, QStringLiteral("Exif.Image.Artist=A"),
+                             QStringLiteral("Exif.NoSuchGroup.Tag=B")});
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY(run.out.isEmpty());
+    QVERIFY2(run.err.startsWith("pictavo: " + path.toUtf8() + ": cannot set Exif.NoSuchGroup.Tag: Cannot set Exif"),
+             run.err);
+    QCOMPARE(fileBytes(path), before);
+}
+
+void ToolTest::writingOptions()
+{
+    // Time stamps are kept to the nanosecond unless --touch.
+    const QString path = copyOfGood(QStringLiteral("times.jpg"));
+    const QDateTime old = QDateTime::currentDateTime().addDays(-3).addMSecs(123);
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(old, QFileDevice::FileModificationTime));
+    }
+    QCOMPARE(runTool({QStringLiteral("set"), path, QStringLiteral("Exif.Image.Artist=A")}).exitCode, 0);
+    QCOMPARE(QFileInfo(path).lastModified(), old);
+    QCOMPARE(runTool({QStringLiteral("set"), QStringLiteral("--touch"), path, QStringLiteral("Exif.Image.Artist=B")}).exitCode, 0);
+    QVERIFY(QFileInfo(path).lastModified() > old.addDays(1));
+
+    // --mode sidecar writes FILE.xmp and leaves the image alone; --read-sidecar reads it back.
+    const QByteArray image = fileBytes(path);
+    Run run = runTool({QStringLiteral("set"), QStringLiteral("--mode=sidecar"), path, QStringLiteral("Xmp.dc.source=side")});
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.out, (path + QLatin1String(": saved to sidecar\n")).toUtf8());
+    QCOMPARE(fileBytes(path), image);
+    QVERIFY(QFileInfo::exists(path + QLatin1String(".xmp")));
+    QCOMPARE(runTool({QStringLiteral("get"), path, QStringLiteral("Xmp.dc.source")}).out, QByteArray());
+    QCOMPARE(runTool({QStringLiteral("get"), QStringLiteral("--read-sidecar"), path, QStringLiteral("Xmp.dc.source")}).out,
+             QByteArray("Xmp.dc.source: side\n"));
+    run = runTool({QStringLiteral("set"), QStringLiteral("--mode"), QStringLiteral("both"), path, QStringLiteral("Xmp.dc.source=both")});
+    QCOMPARE(run.out, (path + QLatin1String(": saved to image and sidecar\n")).toUtf8());
+
+    // A RAW suffix is refused with the library's reason unless --allow-raw.
+    const QString raw = copyOfGood(QStringLiteral("camera.nef"));
+    const QByteArray rawBefore = fileBytes(raw);
+    run = runTool({QStringLiteral("set"), raw, QStringLiteral("Exif.Image.Artist=A")});
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.contains("cannot write metadata: camera.nef is a TIFF based RAW file"), run.err);
+    QCOMPARE(fileBytes(raw), rawBefore);
+    QCOMPARE(runTool({QStringLiteral("set"), QStringLiteral("--allow-raw"), raw, QStringLiteral("Exif.Image.Artist=A")}).exitCode, 0);
+    QCOMPARE(runTool({QStringLiteral("get"), raw, QStringLiteral("Exif.Image.Artist")}).out, QByteArray("Exif.Image.Artist: A\n"));
+}
+
+void ToolTest::removeTags()
+{
+    const QString path = copyOfGood(QStringLiteral("remove.jpg"));
+    QVERIFY(TestSupport::editWithEngine(path, [](Exiv2::Image& image) {
+        image.exifData()["Exif.Image.Artist"] = std::string("A");
+        // Two properties under one key: both go.
+        Exiv2::XmpTextValue value("one");
+        image.xmpData().add(Exiv2::XmpKey("Xmp.dc.source"), &value);
+        image.xmpData().add(Exiv2::XmpKey("Xmp.dc.source"), &value);
+        image.iptcData()["Iptc.Application2.Caption"] = std::string("C");
+    }));
+    Run run = runTool({QStringLiteral("remove"), path, QStringLiteral("Exif.Image.Artist"),
+                       QStringLiteral("Xmp.dc.source"), QStringLiteral("Iptc.Application2.Caption")});
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.out, (path + QLatin1String(": saved to image\n")).toUtf8());
+    run = runTool({QStringLiteral("get"), QStringLiteral("--json"), path, QStringLiteral("Exif.Image.Artist"),
+                   QStringLiteral("Xmp.dc.source"), QStringLiteral("Iptc.Application2.Caption")});
+    const QJsonObject tags = run.json().at(0).toObject().value(QStringLiteral("tags")).toObject();
+    QCOMPARE(tags.size(), 3);
+    for (const QJsonValue& value : tags)
+        QVERIFY(value.isNull());
+
+    // Nothing left to remove: the file is not rewritten.
+    const QByteArray before = fileBytes(path);
+    run = runTool({QStringLiteral("remove"), path, QStringLiteral("Exif.Image.Artist")});
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.out, (path + QLatin1String(": unchanged\n")).toUtf8());
+    QCOMPARE(fileBytes(path), before);
+}
+
+void ToolTest::sampleHasMetadata()
+{
+    const QString path = m_dir.filePath(QStringLiteral("sub/sample.jpg"));
+    QCOMPARE(runTool({QStringLiteral("sample"), path}).exitCode, 0);
+    const Run run = runTool({QStringLiteral("info"), QStringLiteral("--json"), path});
+    const QJsonObject info = run.json().at(0).toObject();
+    for (const char* family : {"hasComments", "hasExif", "hasIptc", "hasXmp"})
+        QVERIFY2(info.value(QLatin1String(family)).toBool(), family);
+    QCOMPARE(runTool({QStringLiteral("get"), path, QStringLiteral("Exif.Image.Make")}).out,
+             QByteArray("Exif.Image.Make: Pictavo\n"));
 }
 
 PICTAVO_TEST_MAIN(ToolTest)

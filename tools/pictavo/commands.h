@@ -121,6 +121,7 @@ struct FileJob
     QJsonObject json;      ///< the file's object in --json output ("file" is added)
     QStringList lines;     ///< text output, one entry per line
     QString error;         ///< why the file failed
+    bool unchanged = false; ///< set by a writing command when there is nothing to save
 
     /// Records the failure @p reason and returns false, for `return job.fail(...)`.
     bool fail(const QString& reason)
@@ -135,20 +136,27 @@ struct FileJob
 /// How runFiles() treats each file.
 enum class Access
 {
-    Read    ///< load, then run the work
+    Read,   ///< load, then run the work
+    Write   ///< load, run the work (the edits), then save when every edit succeeded
 };
 
 /// Runs @p work for each of @p files and reports per file: text or JSON on
 /// stdout, each failure named on stderr with its reason, progress on stderr
-/// when it is a terminal. A file whose load or work fails is never saved, so
-/// no file is left half-edited. Returns ExitOk, or ExitFailed when any file
-/// failed.
+/// when it is a terminal. With Access::Write a file is saved only when its
+/// load and every edit succeeded, so no file is left half-edited; the text
+/// output is then one "FILE: saved to ..." line per file (or "FILE: unchanged"
+/// when the work set FileJob::unchanged) and the JSON object gets "savedTo"
+/// (null when unchanged). Returns ExitOk, or ExitFailed when any file failed.
 int runFiles(const Arguments& arguments, const QStringList& files, Access access,
              const std::function<bool(FileJob& job)>& work);
 
 /// Report lines the library wrote since the last call, taken out of the
 /// capture (for commands that do not work on files, e.g. the dictionary).
 QStringList takeLibraryMessages();
+
+/// How many report lines the library wrote for the current file so far: an
+/// operation that returned false without adding one found nothing to do.
+int libraryReportCount();
 
 /// Prints @p value as one indented JSON document on stdout.
 void printJson(const QJsonValue& value);

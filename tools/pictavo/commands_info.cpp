@@ -21,6 +21,12 @@ int runInfo(const Tool::Arguments& arguments)
         QStringList present;
         if (container.hasComments())
             present << QStringLiteral("comment");
+        if (container.hasExif())
+            present << QStringLiteral("Exif");
+        if (container.hasIptc())
+            present << QStringLiteral("IPTC");
+        if (container.hasXmp())
+            present << QStringLiteral("XMP");
 
         job.field(QStringLiteral("MIME type"), container.getMimeType());
         job.field(QStringLiteral("Pixel size"), QStringLiteral("%1 x %2").arg(size.width()).arg(size.height()));
@@ -35,6 +41,9 @@ int runInfo(const Tool::Arguments& arguments)
                                                       {QStringLiteral("height"), size.height()}}},
             {QStringLiteral("isEmpty"), container.isEmpty()},
             {QStringLiteral("hasComments"), container.hasComments()},
+            {QStringLiteral("hasExif"), container.hasExif()},
+            {QStringLiteral("hasIptc"), container.hasIptc()},
+            {QStringLiteral("hasXmp"), container.hasXmp()},
             {QStringLiteral("sidecarPath"), sidecar},
             {QStringLiteral("hasSidecar"), hasSidecar},
         };

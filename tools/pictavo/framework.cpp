@@ -5,6 +5,7 @@
 
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QLoggingCategory>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -35,6 +36,15 @@ QStringList& capturedMessages()
     return list;
 }
 
+// The library's debug lines are where saving says why it refused a file (a
+// read-only directory or file, a RAW file); they are kept apart and only
+// looked at when a write fails.
+QStringList& capturedDebugLines()
+{
+    static QStringList list;
+    return list;
+}
+
 QtMessageHandler& previousHandler()
 {
     static QtMessageHandler handler = nullptr;
@@ -43,9 +53,9 @@ QtMessageHandler& previousHandler()
 
 void captureHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
-    if (context.category && qstrcmp(context.category, "libPictavo") == 0 && type != QtDebugMsg)
+    if (context.category && qstrcmp(context.category, "libPictavo") == 0)
     {
-        capturedMessages().append(message.simplified());
+        (type == QtDebugMsg ? capturedDebugLines() : capturedMessages()).append(message.simplified());
         return;
     }
     if (previousHandler())
@@ -54,7 +64,11 @@ void captureHandler(QtMsgType type, const QMessageLogContext& context, const QSt
 
 struct CaptureInstaller
 {
-    CaptureInstaller() { previousHandler() = qInstallMessageHandler(captureHandler); }
+    CaptureInstaller()
+    {
+        previousHandler() = qInstallMessageHandler(captureHandler);
+        QLoggingCategory::setFilterRules(QStringLiteral("libPictavo.debug=true"));
+    }
 };
 const CaptureInstaller captureInstaller;
 
@@ -222,15 +236,53 @@ void FileJob::field(const QString& label, const QString& value)
 
 QStringList takeLibraryMessages()
 {
+    capturedDebugLines().clear();
     QStringList messages;
     messages.swap(capturedMessages());
     return messages;
 }
 
+int libraryReportCount()
+{
+    return capturedMessages().size();
+}
+
+namespace
+{
+
+/// Saves @p job's container; on failure records the reason. Returns where
+/// it wrote ("image", "sidecar", "image and sidecar"), null on failure.
+QString save(FileJob& job)
+{
+    capturedDebugLines().clear();
+    const bool saved = job.container.applyChanges();
+    const QStringList lines = capturedDebugLines();
+    if (!saved)
+    {
+        // A refusal is the last thing saving says; an engine failure comes
+        // as a report line, which runFiles() adds anyway.
+        QString reason = QStringLiteral("cannot write metadata");
+        if (capturedMessages().isEmpty() && !lines.isEmpty())
+            reason += QLatin1String(": ") + lines.last();
+        job.fail(reason);
+        return QString();
+    }
+    const auto wrote = [&lines](const char* text) {
+        return std::any_of(lines.begin(), lines.end(),
+                           [text](const QString& line) { return line.contains(QLatin1String(text)); });
+    };
+    const bool image = wrote("written to file.");
+    const bool sidecar = wrote("written to XMP sidecar.");
+    if (image && sidecar)
+        return QStringLiteral("image and sidecar");
+    return sidecar ? QStringLiteral("sidecar") : QStringLiteral("image");
+}
+
+} // namespace
+
 int runFiles(const Arguments& arguments, const QStringList& files, Access access,
              const std::function<bool(FileJob& job)>& work)
 {
-    Q_UNUSED(access);   // reading is the only access so far
     const bool json = arguments.isSet(QStringLiteral("json"));
     const bool headers = files.size() > 1;
     QJsonArray documents;
@@ -255,6 +307,12 @@ int runFiles(const Arguments& arguments, const QStringList& files, Access access
             ok = job.fail(QStringLiteral("cannot read metadata"));
         else
             ok = work(job);
+        QString savedTo;
+        if (ok && access == Access::Write && !job.unchanged)
+        {
+            savedTo = save(job);
+            ok = !savedTo.isNull();
+        }
 
         const QStringList messages = takeLibraryMessages();
         progress.clear();
@@ -277,7 +335,16 @@ int runFiles(const Arguments& arguments, const QStringList& files, Access access
         if (json)
         {
             job.json.insert(QStringLiteral("file"), file);
+            if (ok && access == Access::Write)
+                job.json.insert(QStringLiteral("savedTo"), savedTo.isNull() ? QJsonValue() : QJsonValue(savedTo));
             documents.append(job.json);
+        }
+        else if (ok && access == Access::Write)
+        {
+            if (job.unchanged)
+                out() << file << ": unchanged\n";
+            else
+                out() << file << ": saved to " << savedTo << '\n';
         }
         else if (ok)
         {
