@@ -77,6 +77,9 @@ private slots:
     void writingOptions();
     void removeTags();
     void sampleHasMetadata();
+    void keywords();
+    void title();
+    void tagLists();
 
 private:
     /// A fresh copy of the good JPEG under @p name.
@@ -113,7 +116,7 @@ void ToolTest::initTestCase()
     QVERIFY(start > 0);
     for (int i = start + 1; i < lines.size() && lines.at(i).startsWith("  "); ++i)
         m_commands << QString::fromLatin1(lines.at(i).trimmed().split(' ').first());
-    for (const char* expected : {"comment", "get", "info", "remove", "sample", "set"})
+    for (const char* expected : {"comment", "get", "info", "keywords", "remove", "sample", "set", "tags", "title"})
         QVERIFY2(m_commands.contains(QLatin1String(expected)), expected);
 }
 
@@ -454,6 +457,82 @@ void ToolTest::sampleHasMetadata()
         QVERIFY2(info.value(QLatin1String(family)).toBool(), family);
     QCOMPARE(runTool({QStringLiteral("get"), path, QStringLiteral("Exif.Image.Make")}).out,
              QByteArray("Exif.Image.Make: Pictavo\n"));
+}
+
+void ToolTest::keywords()
+{
+    const QString path = copyOfGood(QStringLiteral("keywords.jpg"));
+    QVERIFY(TestSupport::editWithEngine(path, [](Exiv2::Image& image) {
+        Exiv2::StringValue value("old");
+        image.iptcData().add(Exiv2::IptcKey("Iptc.Application2.Keywords"), &value);
+        image.xmpData()["Xmp.dc.subject"] = std::string("xmp only");
+    }));
+    const QString zoe = QString::fromUtf8("Zo\xC3\xAB");
+    Run run = runTool({QStringLiteral("keywords"), path, QStringLiteral("--add"), zoe,
+                       QStringLiteral("--add=sea"), QStringLiteral("--remove"), QStringLiteral("old")});
+    QCOMPARE(run.exitCode, 0);
+    run = runTool({QStringLiteral("keywords"), QStringLiteral("--json"), path});
+    const QJsonObject object = run.json().at(0).toObject();
+    QCOMPARE(object.value(QStringLiteral("iptcKeywords")).toArray(), QJsonArray({zoe, QStringLiteral("sea")}));
+    const QJsonArray xmp = object.value(QStringLiteral("xmpKeywords")).toArray();
+    QCOMPARE(xmp.size(), 3);
+    for (const QString& keyword : {QStringLiteral("xmp only"), zoe, QStringLiteral("sea")})
+        QVERIFY2(xmp.contains(keyword), qPrintable(keyword));
+    QCOMPARE(object.value(QStringLiteral("keywords")).toArray().size(), 3);
+    // Text: the union, one per line.
+    QCOMPARE(runTool({QStringLiteral("keywords"), path}).out.split('\n').size(), 4);
+
+    // ExifTool reads the IPTC keywords as UTF-8, thanks to the marker.
+    int exitCode = -1;
+    const QByteArray exiftool = TestSupport::runProgram(
+        QStringLiteral("exiftool"), {QStringLiteral("-s3"), QStringLiteral("-IPTC:Keywords"), path}, &exitCode);
+    QCOMPARE(exiftool, QByteArray("Zo\xC3\xAB, sea\n"));
+
+    // Adding what is there and removing what is not changes nothing.
+    const QByteArray before = fileBytes(path);
+    run = runTool({QStringLiteral("keywords"), path, QStringLiteral("--add=sea"), QStringLiteral("--remove=gone")});
+    QCOMPARE(run.out, (path + QLatin1String(": unchanged\n")).toUtf8());
+    QCOMPARE(fileBytes(path), before);
+    QCOMPARE(runTool({QStringLiteral("keywords"), path, QStringLiteral("--add=a"), QStringLiteral("--remove=a")}).exitCode, 2);
+}
+
+void ToolTest::title()
+{
+    const QString path = copyOfGood(QStringLiteral("title.jpg"));
+    QCOMPARE(runTool({QStringLiteral("title"), path, QStringLiteral("--set"), QStringLiteral("Hello")}).exitCode, 0);
+    QCOMPARE(runTool({QStringLiteral("title"), path, QStringLiteral("--set=Bonjour"), QStringLiteral("--lang=fr-FR")}).exitCode, 0);
+    QCOMPARE(runTool({QStringLiteral("title"), path}).out, QByteArray("fr-FR: Bonjour\nx-default: Hello\n"));
+    QCOMPARE(runTool({QStringLiteral("title"), path, QStringLiteral("--lang"), QStringLiteral("fr-FR")}).out,
+             QByteArray("Bonjour\n"));
+    const QJsonObject titles = runTool({QStringLiteral("title"), QStringLiteral("--json"), path, QStringLiteral("--lang=de-DE")})
+                                   .json().at(0).toObject().value(QStringLiteral("title")).toObject();
+    QVERIFY(titles.contains(QStringLiteral("de-DE")));
+    QVERIFY(titles.value(QStringLiteral("de-DE")).isNull());
+
+    int exitCode = -1;
+    const QByteArray exiftool = TestSupport::runProgram(
+        QStringLiteral("exiftool"), {QStringLiteral("-s3"), QStringLiteral("-XMP:Title-fr-FR"), path}, &exitCode);
+    QCOMPARE(exiftool, QByteArray("Bonjour\n"));
+}
+
+void ToolTest::tagLists()
+{
+    const QString path = copyOfGood(QStringLiteral("tags.jpg"));
+    QVERIFY(TestSupport::editWithEngine(path, [](Exiv2::Image& image) {
+        image.iptcData()["Iptc.Application2.Caption"] = std::string("cap");
+        image.xmpData()["Xmp.dc.source"] = std::string("src");
+        image.xmpData()["Xmp.xmp.Rating"] = std::string("3");
+    }));
+    Run run = runTool({QStringLiteral("tags"), path});
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(run.out.contains("Iptc.Application2.Caption: cap\n"), run.out);
+    QVERIFY(run.out.contains("Xmp.dc.source: src\nXmp.xmp.Rating: 3\n"));
+
+    run = runTool({QStringLiteral("tags"), QStringLiteral("--xmp"), QStringLiteral("--group=dc"),
+                   QStringLiteral("--invert"), QStringLiteral("--json"), path});
+    const QJsonObject tags = run.json().at(0).toObject().value(QStringLiteral("tags")).toObject();
+    QCOMPARE(tags.keys(), QStringList{QStringLiteral("Xmp.xmp.Rating")});
+    QCOMPARE(runTool({QStringLiteral("tags"), QStringLiteral("--invert"), path}).exitCode, 2);
 }
 
 PICTAVO_TEST_MAIN(ToolTest)

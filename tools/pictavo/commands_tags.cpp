@@ -1,4 +1,4 @@
-// Single tags by key: pictavo get, set and remove.
+// Tags by key: pictavo get, set and remove, and the listing of pictavo tags.
 
 #include "commands.h"
 
@@ -151,6 +151,35 @@ int runRemove(const Tool::Arguments& arguments)
     });
 }
 
+int runTags(const Tool::Arguments& arguments)
+{
+    if (arguments.positional.isEmpty())
+        return Tool::usageError(arguments.command, QStringLiteral("no file given"));
+    const bool iptc = arguments.isSet(QStringLiteral("iptc"));
+    const bool xmp = arguments.isSet(QStringLiteral("xmp"));
+    const bool all = !iptc && !xmp;
+    const QStringList groups = arguments.values(QStringLiteral("group"));
+    const bool invert = arguments.isSet(QStringLiteral("invert"));
+    if (invert && groups.isEmpty())
+        return Tool::usageError(arguments.command, QStringLiteral("--invert needs --group"));
+
+    return Tool::runFiles(arguments, arguments.positional, Tool::Access::Read, [&](Tool::FileJob& job) {
+        Pictavo::TagValueMap tags;
+        if (all || iptc)
+            tags.insert(job.container.getIptcTagsDataList(groups, invert));
+        if (all || xmp)
+            tags.insert(job.container.getXmpTagsDataList(groups, invert));
+        QJsonObject object;
+        for (auto it = tags.cbegin(); it != tags.cend(); ++it)
+        {
+            job.lines << it.key() + QLatin1String(": ") + it.value();
+            object.insert(it.key(), it.value());
+        }
+        job.json.insert(QStringLiteral("tags"), object);
+        return true;
+    });
+}
+
 const Tool::Registration getRegistration({
     QStringLiteral("get"),
     QStringLiteral("get [OPTIONS] FILE... KEY..."),
@@ -163,6 +192,28 @@ const Tool::Registration getRegistration({
                    "\"tags\" maps every KEY to its value, or to null when the file lacks it."),
     Tool::readingOptions(),
     runGet,
+});
+
+const Tool::Registration tagsRegistration({
+    QStringLiteral("tags"),
+    QStringLiteral("tags [OPTIONS] FILE... [--iptc] [--xmp] [--group GROUP]... [--invert]"),
+    QStringLiteral("list every tag with its printable value"),
+    QStringLiteral("Lists \"KEY: value\" for every tag of each FILE, sorted by key, with values as\n"
+                   "the library prints them for people (line feeds as blanks, the values of a\n"
+                   "repeated key joined with \", \"). --iptc and --xmp pick families (all by\n"
+                   "default). --group keeps only the tags of GROUP, the second part of the key\n"
+                   "(Application2, dc, exif...); with --invert, only the others."),
+    []() {
+        QList<Tool::Option> options = Tool::readingOptions();
+        options << Tool::Option{QStringLiteral("iptc"), QString(), QStringLiteral("list the IPTC datasets"), {}}
+                << Tool::Option{QStringLiteral("xmp"), QString(), QStringLiteral("list the XMP properties"), {}}
+                << Tool::Option{QStringLiteral("group"), QStringLiteral("GROUP"),
+                                QStringLiteral("only tags of GROUP (repeatable)"), {}}
+                << Tool::Option{QStringLiteral("invert"), QString(),
+                                QStringLiteral("only tags of the groups not given"), {}};
+        return options;
+    }(),
+    runTags,
 });
 
 const Tool::Registration setRegistration({
