@@ -21,6 +21,9 @@ const QLoggingCategory& pictavoLog();
 /// Writes the critical line for a caught engine error:
 /// "<context> (Error # <engine's general text for the code> )".
 void reportEngineError(const QString& context, const Exiv2::Error& error);
+/// Writes the critical line "<message> <engine's general text for the code> )"
+/// for a message that already ends in its own "(Error #".
+void reportEngineErrorAfterMessage(const QString& message, const Exiv2::Error& error);
 /// Writes the critical line for any other exception.
 void reportOtherException();
 
@@ -28,10 +31,16 @@ void reportOtherException();
 /// library's category.
 void engineLogHandler(int level, const char* message);
 
-/// Runs @p work and returns what it returns; on an exception, reports it with
-/// @p context and returns @p neutral instead.
-template <typename Result, typename Work>
-Result guarded(const QString& context, Result neutral, Work&& work) noexcept
+/// How a caught engine error is reported: reportEngineError() unless an
+/// operation's report line has another shape.
+using EngineErrorReport = void (*)(const QString& context, const Exiv2::Error& error);
+
+/// Runs @p work and returns what it returns; on an exception, reports it and
+/// returns @p neutral instead. An engine error is reported by @p report (with
+/// @p context and the error), any other exception by reportOtherException().
+template <typename Result, typename Work, typename Report = EngineErrorReport>
+Result guarded(const QString& context, Result neutral, Work&& work,
+               Report report = &reportEngineError) noexcept
 {
     try
     {
@@ -39,7 +48,7 @@ Result guarded(const QString& context, Result neutral, Work&& work) noexcept
     }
     catch (Exiv2::Error& error)
     {
-        reportEngineError(context, error);
+        report(context, error);
     }
     catch (...)
     {
