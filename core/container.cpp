@@ -13,6 +13,17 @@ Pictavo::Private::Private()
     Exiv2::LogMsg::setHandler(engineLogHandler);
 }
 
+void Pictavo::Private::noteFromFile(QtMsgType type) const
+{
+    if (!filePath.isEmpty())
+    {
+        if (type == QtDebugMsg)
+            qCDebug(pictavoLog) << "From file " << filePath.toLatin1().constData();
+        else
+            qCCritical(pictavoLog) << "From file " << filePath.toLatin1().constData();
+    }
+}
+
 // ---- PictavoData ----
 
 PictavoData::PictavoData() = default;

@@ -231,9 +231,74 @@ public:
     // File comment
     // ------------------------------------------------------------------
 
+    /// True when the file comment holds any bytes.
+    bool hasComments() const;
+    /// Makes the file comment exactly @p data (NUL bytes included). Always
+    /// true; does not call setProgramId().
+    bool setComments(const QByteArray& data) const;
+    /// Empties the file comment. Always true.
+    bool clearComments() const;
+    /// The file comment's bytes, as stored.
+    QByteArray getComments() const;
+    /// The file comment as text (UTF-8 when it looks like UTF-8, else the
+    /// local 8-bit encoding), up to its first NUL; null when empty.
+    QString getCommentsDecoded() const;
+    /// Splits the engine's language prefix off an XMP text:
+    /// lang="fr-FR" Bonjour gives "Bonjour" and @p language "fr-FR". Without
+    /// a prefix, returns @p value and sets @p language to a null string.
+    static QString detectLanguageAlt(const QString& value, QString& language);
+
     // ------------------------------------------------------------------
     // Exif: block and tag access
     // ------------------------------------------------------------------
+
+    /// True when the Exif data holds at least one tag.
+    bool hasExif() const;
+    /// Removes every Exif tag. True; false (and a report) on failure.
+    bool clearExif() const;
+    /// The whole Exif data encoded as a big-endian TIFF structure, preceded by
+    /// "Exif" and two zero bytes when @p withExifHeader is set. Empty when
+    /// there is no Exif data or on failure.
+    QByteArray getExifEncoded(bool withExifHeader = false) const;
+    /// Decodes @p data (starting with the TIFF header, no "Exif" header) into
+    /// the Exif data. True when it then holds at least one tag; false for empty
+    /// @p data or on failure.
+    bool setExif(const QByteArray& data) const;
+    /// Removes the first tag with @p key. True when one was removed; false when
+    /// none has the key or on failure.
+    bool removeExifTag(const char* key, bool withProgramId = true) const;
+    /// Sets the tag @p key (created when absent) from @p value in Latin-1
+    /// (other characters become "?"), read by the tag's value type. True once
+    /// assigned; false on failure.
+    bool setExifTagString(const char* key, const QString& value, bool withProgramId = true) const;
+    /// Sets the tag @p key to one signed 32-bit integer (the low 32 bits of
+    /// @p value). True once assigned; false on failure.
+    bool setExifTagLong(const char* key, long value, bool withProgramId = true) const;
+    /// Sets the tag @p key to one signed rational (each part cut to 32 bits).
+    /// True once assigned; false on failure.
+    bool setExifTagRational(const char* key, long numerator, long denominator,
+                            bool withProgramId = true) const;
+    /// Sets the tag @p key to the bytes of @p data as an UNDEFINED value.
+    /// True once assigned; false for empty @p data or on failure.
+    bool setExifTagData(const char* key, const QByteArray& data, bool withProgramId = true) const;
+    /// The tag's value as the engine prints it for people (other tags taken
+    /// into account); line feeds become blanks with @p replaceLineBreaks.
+    /// Null when the tag is absent or on failure.
+    QString getExifTagString(const char* key, bool replaceLineBreaks = false) const;
+    /// getExifTagLong() of component 0.
+    bool getExifTagLong(const char* key, long& value) const;
+    /// Component @p component of the tag as an unsigned 32-bit integer (a
+    /// stored -1 reads as 4294967295). True and @p value set when present;
+    /// false, @p value untouched, when absent, empty, out of range or on failure.
+    bool getExifTagLong(const char* key, long& value, int component) const;
+    /// Component @p component of the tag as a rational of two signed 32-bit
+    /// parts. True and both set when present; false when absent, out of range
+    /// or on failure.
+    bool getExifTagRational(const char* key, long& numerator, long& denominator,
+                            int component = 0) const;
+    /// The bytes of the tag's value in big-endian order; empty when the tag is
+    /// absent or on failure.
+    QByteArray getExifTagData(const char* key) const;
 
     // ------------------------------------------------------------------
     // Exif: typed values, user comment and data list
@@ -243,13 +308,109 @@ public:
     // IPTC: block, datasets and character set
     // ------------------------------------------------------------------
 
+    /// True when the IPTC data holds at least one dataset.
+    bool hasIptc() const;
+    /// Removes every IPTC dataset. True; false (and a report) on failure.
+    bool clearIptc() const;
+    /// The whole IPTC data encoded as IIM datasets or, with
+    /// @p asPhotoshopResource, as a Photoshop image resource block holding
+    /// only the IPTC resource. Empty when there is no IPTC data or on failure.
+    QByteArray getIptc(bool asPhotoshopResource = false) const;
+    /// Decodes the IIM datasets @p data into the IPTC data. True when it then
+    /// holds at least one dataset; false for empty @p data or on failure.
+    bool setIptc(const QByteArray& data) const;
+    /// Removes every dataset whose key is exactly @p key. True when at least
+    /// one was removed; false otherwise or on failure.
+    bool removeIptcTag(const char* key, bool withProgramId = true) const;
+    /// Sets the first dataset of @p key (appended when absent) to the bytes
+    /// @p data as an undefined value. True once set; false for empty @p data
+    /// (checked before the program-id hook) or on failure.
+    bool setIptcTagData(const char* key, const QByteArray& data, bool withProgramId = true) const;
+    /// The bytes of the first dataset of @p key; empty when absent or on failure.
+    QByteArray getIptcTagData(const char* key) const;
+    /// The first dataset of @p key as text, decoded as Latin-1; with
+    /// @p replaceLineBreaks every line feed becomes a blank. Null when the
+    /// key is absent or on failure.
+    QString getIptcTagString(const char* key, bool replaceLineBreaks = false) const;
+    /// Sets the first dataset of @p key (appended when absent) to @p value
+    /// encoded as UTF-8, then marks the IPTC data as UTF-8 in
+    /// "Iptc.Envelope.CharacterSet". True once both are set; false on failure.
+    bool setIptcTagString(const char* key, const QString& value, bool withProgramId = true) const;
+
     // ------------------------------------------------------------------
     // IPTC: repeatable string lists and data list
     // ------------------------------------------------------------------
 
+    /// The values of every dataset of @p key, in their order, decoded as
+    /// UTF-8; with @p replaceLineBreaks every line feed becomes a blank.
+    /// Empty when there is none or on failure.
+    QStringList getIptcTagsStringList(const char* key, bool replaceLineBreaks = false) const;
+    /// Removes the datasets of @p key whose value is in @p oldEntries or in
+    /// @p newEntries, then appends one dataset per entry of @p newEntries, each
+    /// cut to @p maxLength UTF-16 code units, and marks the IPTC data as UTF-8.
+    /// Other datasets stay in place. True once done; false on failure, with
+    /// the IPTC data unchanged.
+    bool setIptcTagsStringList(const char* key, int maxLength, const QStringList& oldEntries,
+                               const QStringList& newEntries, bool withProgramId = true) const;
+    /// Every "Iptc.Application2.Keywords" value, decoded as UTF-8; empty on failure.
+    QStringList getIptcKeywords() const;
+    /// As setIptcTagsStringList() for "Iptc.Application2.Keywords", limit 64.
+    bool setIptcKeywords(const QStringList& oldKeywords, const QStringList& newKeywords,
+                         bool withProgramId = true) const;
+    /// Every "Iptc.Application2.Subject" value, decoded as Latin-1; empty on failure.
+    QStringList getIptcSubjects() const;
+    /// Replaces subjects ("Iptc.Application2.Subject", limit 236): removes the
+    /// stored entries found in @p oldSubjects only, appends @p newSubjects and
+    /// marks the IPTC data as UTF-8. True once done; false on failure.
+    bool setIptcSubjects(const QStringList& oldSubjects, const QStringList& newSubjects,
+                         bool withProgramId = true) const;
+    /// Every "Iptc.Application2.SuppCategory" value, decoded as Latin-1; empty on failure.
+    QStringList getIptcSubCategories() const;
+    /// Replaces supplemental categories ("Iptc.Application2.SuppCategory",
+    /// limit 32) as setIptcSubjects() does. True once done; false on failure.
+    bool setIptcSubCategories(const QStringList& oldCategories, const QStringList& newCategories,
+                              bool withProgramId = true) const;
+    /// Every IPTC dataset as key and printable value (line feeds as blanks,
+    /// repeated keys joined with ", ", "Iptc.Envelope.CharacterSet" as the
+    /// name of the detected character set). A non-empty @p groupFilter keeps
+    /// only the records named in it or, with @p invertFilter, only the others.
+    /// Empty when there is no IPTC data or on failure.
+    TagValueMap getIptcTagsDataList(const QStringList& groupFilter = QStringList(),
+                                    bool invertFilter = false) const;
+
     // ------------------------------------------------------------------
     // XMP: packet and simple properties
     // ------------------------------------------------------------------
+
+    /// True when the XMP data holds at least one property.
+    bool hasXmp() const;
+    /// Removes every XMP property. True; false (and a report) on failure.
+    bool clearXmp() const;
+    /// The XMP data serialised as a compact packet; empty when there is no
+    /// XMP or on failure.
+    QByteArray getXmp() const;
+    /// Replaces the XMP data by the properties decoded from @p packet. True
+    /// when the packet was decoded; false for an empty or undecodable packet.
+    bool setXmp(const QByteArray& packet) const;
+    /// The printed value of the first property with the key @p xmpTagName
+    /// (for example "Xmp.xmp.CreatorTool"), decoded as UTF-8, line feeds
+    /// replaced by blanks when @p replaceLineBreaks; null when there is none
+    /// or on failure.
+    QString getXmpTagString(const char* xmpTagName, bool replaceLineBreaks = false) const;
+    /// Sets the first property with the key @p xmpTagName (appending one when
+    /// there is none) to the simple text @p value. True on success.
+    bool setXmpTagString(const char* xmpTagName, const QString& value,
+                         bool withProgramId = true) const;
+    /// Appends a new property with the key @p xmpTagName: the text @p value
+    /// for TextTag, an empty Bag or structure (the value unused) for BagTag or
+    /// StructTag. Properties already under that key stay, and look-ups still
+    /// find the first of them. True when a property was added; false for any
+    /// other @p type and on failure.
+    bool setXmpTagString(const char* xmpTagName, const QString& value, XmpTagType type,
+                         bool withProgramId = true) const;
+    /// Removes the first property with the key @p xmpTagName. True when one
+    /// was removed; false when there was none or on failure.
+    bool removeXmpTag(const char* xmpTagName, bool withProgramId = true) const;
 
     // ------------------------------------------------------------------
     // XMP: language alternatives, arrays, typed values and data list
