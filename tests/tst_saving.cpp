@@ -49,6 +49,15 @@ bool writeBytes(const QString& path, const QByteArray& bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
+/// An existing sidecar at @p path holding only a rights statement.
+bool writeOldSidecar(const QString& path)
+{
+    ImagePtr old = PictavoIface::Engine::createSidecar(path);
+    old->xmpData()["Xmp.dc.rights"] = "old rights";
+    old->writeMetadata();
+    return QFileInfo::exists(path);
+}
+
 QImage pixels(const QString& path)
 {
     return QImage(path).convertToFormat(QImage::Format_RGB32);
@@ -214,6 +223,8 @@ private Q_SLOTS:
     void rawFiles_data();
     void rawFiles();
     void plainTiffKeepsStructureTags();
+    void replacedFileKeepsOwnerAndPermissions_data();
+    void replacedFileKeepsOwnerAndPermissions();
     void timeStamps_data();
     void timeStamps();
     void failedWritesLeaveFilesIntact_data();
@@ -340,11 +351,7 @@ void SavingTest::sidecarIsCreatedAnew()
     QString source, target;
     makePair("JPEG", QStringLiteral("jpg"), &source, &target);
     const QString sidecar = target + QStringLiteral(".xmp");
-    {
-        ImagePtr old = PictavoIface::Engine::createSidecar(sidecar);
-        old->xmpData()["Xmp.dc.rights"] = "old rights";
-        old->writeMetadata();
-    }
+    QVERIFY(writeOldSidecar(sidecar));
     QCOMPARE(engineString(sidecar, "Xmp.dc.rights"), QStringLiteral("lang=\"x-default\" old rights"));
 
     Pictavo meta(source);
@@ -572,6 +579,36 @@ void SavingTest::plainTiffKeepsStructureTags()
     QCOMPARE(pixels(target), pixelsBefore);
 }
 
+void SavingTest::replacedFileKeepsOwnerAndPermissions_data()
+{
+    QTest::addColumn<bool>("update");
+    QTest::newRow("times kept") << false;
+    QTest::newRow("times updated") << true;
+}
+
+void SavingTest::replacedFileKeepsOwnerAndPermissions()
+{
+    QFETCH(bool, update);
+
+    QString source, target;
+    makePair("JPEG", QStringLiteral("jpg"), &source, &target);
+    handOver({target});
+    setMode(target, 0640);
+    struct stat before = {};
+    QCOMPARE(::stat(QFile::encodeName(target).constData(), &before), 0);
+
+    Pictavo meta(source);
+    meta.setUpdateFileTimeStamp(update);
+    QVERIFY(meta.save(target));
+
+    struct stat after = {};
+    QCOMPARE(::stat(QFile::encodeName(target).constData(), &after), 0);
+    QCOMPARE(after.st_mode, before.st_mode);
+    QCOMPARE(after.st_uid, before.st_uid);
+    QCOMPARE(after.st_gid, before.st_gid);
+    QCOMPARE(engineString(target, "Exif.Image.Artist"), QString::fromLatin1(artist));
+}
+
 void SavingTest::timeStamps_data()
 {
     QTest::addColumn<bool>("ownFile");   // applyChanges, else save() of another file
@@ -677,11 +714,7 @@ void SavingTest::fullDiskLeavesFilesIntact()
     const QString target = directory + QStringLiteral("/target.jpg");
     QVERIFY(writeImageFile(target, "JPEG"));
     const QString sidecar = target + QStringLiteral(".xmp");
-    {
-        ImagePtr old = PictavoIface::Engine::createSidecar(sidecar);
-        old->xmpData()["Xmp.dc.rights"] = "old rights";
-        old->writeMetadata();
-    }
+    QVERIFY(writeOldSidecar(sidecar));
     const QByteArray imageBefore = fileBytes(target);
     const QByteArray sidecarBefore = fileBytes(sidecar);
 
