@@ -79,15 +79,25 @@ bool removeTag(const Pictavo& container, const QString& key, bool* removed)
     return Tool::libraryReportCount() == reports;
 }
 
+/// Splits the arguments into keys (or KEY=VALUE assignments) and files;
+/// ExitOk, or the usage error when either is missing.
+int keysAndFiles(const Tool::Arguments& arguments, bool assignments, QStringList* keys, QStringList* files)
+{
+    Tool::splitKeysAndFiles(arguments.positional, assignments, keys, files);
+    if (files->isEmpty())
+        return Tool::usageError(arguments.command, QStringLiteral("no file given"));
+    if (keys->isEmpty())
+        return Tool::usageError(arguments.command, assignments ? QStringLiteral("no KEY=VALUE given")
+                                                               : QStringLiteral("no KEY given"));
+    return Tool::ExitOk;
+}
+
 int runGet(const Tool::Arguments& arguments)
 {
     QStringList keys;
     QStringList files;
-    Tool::splitKeysAndFiles(arguments.positional, false, &keys, &files);
-    if (files.isEmpty())
-        return Tool::usageError(arguments.command, QStringLiteral("no file given"));
-    if (keys.isEmpty())
-        return Tool::usageError(arguments.command, QStringLiteral("no KEY given"));
+    if (const int rc = keysAndFiles(arguments, false, &keys, &files))
+        return rc;
 
     return Tool::runFiles(arguments, files, Tool::Access::Read, [&keys](Tool::FileJob& job) {
         QJsonObject tags;
@@ -109,11 +119,8 @@ int runSet(const Tool::Arguments& arguments)
 {
     QStringList assignments;
     QStringList files;
-    Tool::splitKeysAndFiles(arguments.positional, true, &assignments, &files);
-    if (files.isEmpty())
-        return Tool::usageError(arguments.command, QStringLiteral("no file given"));
-    if (assignments.isEmpty())
-        return Tool::usageError(arguments.command, QStringLiteral("no KEY=VALUE given"));
+    if (const int rc = keysAndFiles(arguments, true, &assignments, &files))
+        return rc;
 
     return Tool::runFiles(arguments, files, Tool::Access::Write, [&assignments](Tool::FileJob& job) {
         for (const QString& assignment : assignments)
@@ -131,11 +138,8 @@ int runRemove(const Tool::Arguments& arguments)
 {
     QStringList keys;
     QStringList files;
-    Tool::splitKeysAndFiles(arguments.positional, false, &keys, &files);
-    if (files.isEmpty())
-        return Tool::usageError(arguments.command, QStringLiteral("no file given"));
-    if (keys.isEmpty())
-        return Tool::usageError(arguments.command, QStringLiteral("no KEY given"));
+    if (const int rc = keysAndFiles(arguments, false, &keys, &files))
+        return rc;
 
     return Tool::runFiles(arguments, files, Tool::Access::Write, [&keys](Tool::FileJob& job) {
         bool anyRemoved = false;
