@@ -1,10 +1,13 @@
-// The Exif family: the block as a whole, and single tags read and written by
-// key as text, integers, rationals and raw bytes.
+// The Exif family: the block as a whole, single tags read and written by key
+// as text, integers, rationals, raw bytes and variants, the caption, and the
+// printable list of every tag.
 
+#include "core/comments_p.h"
 #include "core/pictavo_p.h"
 
 #include <QDebug>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -46,6 +49,18 @@ QString printedText(const std::string& text, bool replaceLineBreaks)
 std::string latin1Text(const QString& text)
 {
     return std::string(text.toLatin1().constData());
+}
+
+// Description texts that cameras write on their own; they are no caption.
+bool isCameraDefaultDescription(const QString& trimmed)
+{
+    return trimmed == QLatin1String("SONY DSC") || trimmed == QLatin1String("OLYMPUS DIGITAL CAMERA")
+           || trimmed == QLatin1String("MINOLTA DIGITAL CAMERA");
+}
+
+bool hasText(const QString& text)
+{
+    return !text.trimmed().isEmpty();
 }
 
 } // namespace
@@ -207,6 +222,95 @@ QByteArray Pictavo::getExifTagData(const char* key) const
         if (!bytes.isEmpty())
             it->copy(reinterpret_cast<Exiv2::byte*>(bytes.data()), Exiv2::bigEndian);
         return bytes;
+    });
+}
+
+// ---- caption ----
+
+QString Pictavo::getExifComment() const
+{
+    return guarded(QStringLiteral("Cannot find Exif User Comment using Exiv2 "), QString(), [&] {
+        const Exiv2::ExifData& exif = d->exif();
+        if (exif.empty())
+            return QString();
+
+        const auto userComment = exif.findKey(Exiv2::ExifKey("Exif.Photo.UserComment"));
+        if (userComment != exif.end())
+        {
+            const QString text = decodeExifComment(*userComment);
+            if (hasText(text))
+                return text;
+        }
+
+        const auto description = exif.findKey(Exiv2::ExifKey("Exif.Image.ImageDescription"));
+        if (description == exif.end())
+            return QString();
+        // A plain description has no "charset=" prefix: it is decoded as text bytes.
+        const QString text = decodeExifComment(*description);
+        const QString trimmed = text.trimmed();
+        if (trimmed.isEmpty() || isCameraDefaultDescription(trimmed))
+            return QString();
+        return text;
+    });
+}
+
+bool Pictavo::setExifComment(const QString& comment, bool withProgramId) const
+{
+    if (!setProgramId(withProgramId))
+        return false;
+
+    removeExifTag("Exif.Image.ImageDescription", true);
+    removeExifTag("Exif.Photo.UserComment", true);
+    if (comment.isNull())
+        return true;
+
+    setExifTagString("Exif.Image.ImageDescription", comment, withProgramId);
+
+    return guardedStep(QStringLiteral("Cannot set Exif Comment using Exiv2 "), [&] {
+        // The prefix tells the engine how to store the comment value.
+        const bool asciiOnly = std::all_of(comment.cbegin(), comment.cend(),
+                                            [](QChar c) { return c.unicode() < 0x80; });
+        const QByteArray text = asciiOnly ? QByteArray("charset=\"Ascii\" ") + comment.toLatin1()
+                                           : QByteArray("charset=\"Unicode\" ") + comment.toUtf8();
+        d->exif()["Exif.Photo.UserComment"] = std::string(text.constData());
+    });
+}
+
+// ---- data list ----
+
+Pictavo::TagValueMap Pictavo::getExifTagsDataList(const QStringList& groupFilter, bool invertFilter) const
+{
+    return guarded(QStringLiteral("Cannot parse EXIF metadata using Exiv2 "), TagValueMap(), [&] {
+        TagValueMap result;
+        if (d->exif().empty())
+            return result;
+
+        // Sorted on a working copy: the container keeps its own order.
+        Exiv2::ExifData sorted(d->exif());
+        sorted.sortByKey();
+
+        for (const Exiv2::Exifdatum& datum : sorted)
+        {
+            const QString key = QString::fromLatin1(datum.key().c_str());
+            QString value;
+            if (key == QLatin1String("Exif.Photo.UserComment"))
+                value = decodeExifComment(datum);
+            else if (key == QLatin1String("Exif.Image.0x935c"))
+                value = QString::number(datum.size());
+            else
+                // print() writes into a stream of its own, so no formatting
+                // state carries over from one value to the next.
+                value = printedText(datum.print(), false);
+            value.replace(QLatin1Char('\n'), QLatin1Char(' '));
+
+            if (!groupFilter.isEmpty()
+                && groupFilter.contains(key.section(QLatin1Char('.'), 1, 1)) == invertFilter)
+                continue;
+
+            // Of repeated keys, the last one after sorting is listed.
+            result.insert(key, value);
+        }
+        return result;
     });
 }
 
