@@ -21,6 +21,9 @@ const QLoggingCategory& pictavoLog();
 /// Writes the critical line for a caught engine error:
 /// "<context> (Error # <engine's general text for the code> )".
 void reportEngineError(const QString& context, const Exiv2::Error& error);
+/// Writes the critical line "<message> <engine's general text for the code> )"
+/// for a message that already ends in its own "(Error #".
+void reportEngineErrorAfterMessage(const QString& message, const Exiv2::Error& error);
 /// Writes the critical line for any other exception.
 void reportOtherException();
 
@@ -29,9 +32,11 @@ void reportOtherException();
 void engineLogHandler(int level, const char* message);
 
 /// Runs @p work and returns what it returns; on an exception, reports it with
-/// @p context and returns @p neutral instead.
+/// @p context (through @p report for an engine error) and returns @p neutral
+/// instead.
 template <typename Result, typename Work>
-Result guarded(const QString& context, Result neutral, Work&& work) noexcept
+Result guarded(const QString& context, Result neutral, Work&& work,
+               void (*report)(const QString&, const Exiv2::Error&) = reportEngineError) noexcept
 {
     try
     {
@@ -39,7 +44,7 @@ Result guarded(const QString& context, Result neutral, Work&& work) noexcept
     }
     catch (Exiv2::Error& error)
     {
-        reportEngineError(context, error);
+        report(context, error);
     }
     catch (...)
     {
@@ -58,11 +63,12 @@ bool guardedStep(const QString& context, Work&& work) noexcept
     });
 }
 
-/// Like guarded(), but calls @p beforeEngineReport() right before the report
-/// line of a caught engine error, for operations whose report is preceded by a
-/// line naming the file the failing data belongs to.
-template <typename Result, typename Note, typename Work>
-Result guardedNoting(const QString& context, Result neutral, Note&& beforeEngineReport, Work&& work) noexcept
+/// As guarded(), for the few operations whose report of an engine error
+/// depends on the container: on a caught engine error @p beforeReport runs
+/// first (it may write a line of its own, such as the file the data came
+/// from) and returns whether the report line follows.
+template <typename Result, typename Work, typename BeforeReport>
+Result guarded(const QString& context, Result neutral, Work&& work, BeforeReport&& beforeReport) noexcept
 {
     try
     {
@@ -70,8 +76,8 @@ Result guardedNoting(const QString& context, Result neutral, Note&& beforeEngine
     }
     catch (Exiv2::Error& error)
     {
-        std::forward<Note>(beforeEngineReport)();
-        reportEngineError(context, error);
+        if (std::forward<BeforeReport>(beforeReport)())
+            reportEngineError(context, error);
     }
     catch (...)
     {

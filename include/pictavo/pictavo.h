@@ -192,9 +192,40 @@ public:
     // Saving
     // ------------------------------------------------------------------
 
+    /// Writes the metadata for the image at @p filePath under
+    /// metadataWritingMode(): into the image file (a symbolic link's target),
+    /// its XMP sidecar (named after @p filePath) or both. Refuses a file in a
+    /// read-only directory, a read-only file and, unless writeRawFiles() is
+    /// set, a TIFF-based RAW file; each family goes only where the format lets
+    /// the engine write it, and a plain TIFF keeps its own structure tags. A
+    /// file is replaced only once its new content is complete, so a failed
+    /// write leaves it as it was. Unless updateFileTimeStamp() is set, the
+    /// image file's access and modification times are put back. True when a
+    /// write the mode asks for succeeded (ImageAndSidecar: either of the two;
+    /// ImageElseSidecar: the image, else the sidecar); false otherwise and for
+    /// a mode outside WritingMode. The container itself is not changed.
+    bool save(const QString& filePath) const;
+    /// save() of getFilePath(); false when the container has no path.
+    bool applyChanges() const;
+
     // ------------------------------------------------------------------
     // Write capability probes
     // ------------------------------------------------------------------
+
+    /// True when the engine can write a file comment into the format of the
+    /// file at @p filePath (the file is opened, its metadata not read); false
+    /// when it cannot, and (with a report) when the file cannot be opened.
+    static bool canWriteComment(const QString& filePath);
+    /// As canWriteComment(), for Exif.
+    static bool canWriteExif(const QString& filePath);
+    /// As canWriteComment(), for IPTC.
+    static bool canWriteIptc(const QString& filePath);
+    /// As canWriteComment(), for XMP.
+    static bool canWriteXmp(const QString& filePath);
+    /// True when @p mime is exactly (case-sensitive) one of "image/jpeg",
+    /// "image/tiff", "image/png", "image/jp2", "image/x-raw" and "image/pgf";
+    /// false otherwise. Opens nothing.
+    static bool supportMetadataWritting(const QString& mime);
 
     // ------------------------------------------------------------------
     // File comment
@@ -312,13 +343,109 @@ public:
     // IPTC: block, datasets and character set
     // ------------------------------------------------------------------
 
+    /// True when the IPTC data holds at least one dataset.
+    bool hasIptc() const;
+    /// Removes every IPTC dataset. True; false (and a report) on failure.
+    bool clearIptc() const;
+    /// The whole IPTC data encoded as IIM datasets or, with
+    /// @p asPhotoshopResource, as a Photoshop image resource block holding
+    /// only the IPTC resource. Empty when there is no IPTC data or on failure.
+    QByteArray getIptc(bool asPhotoshopResource = false) const;
+    /// Decodes the IIM datasets @p data into the IPTC data. True when it then
+    /// holds at least one dataset; false for empty @p data or on failure.
+    bool setIptc(const QByteArray& data) const;
+    /// Removes every dataset whose key is exactly @p key. True when at least
+    /// one was removed; false otherwise or on failure.
+    bool removeIptcTag(const char* key, bool withProgramId = true) const;
+    /// Sets the first dataset of @p key (appended when absent) to the bytes
+    /// @p data as an undefined value. True once set; false for empty @p data
+    /// (checked before the program-id hook) or on failure.
+    bool setIptcTagData(const char* key, const QByteArray& data, bool withProgramId = true) const;
+    /// The bytes of the first dataset of @p key; empty when absent or on failure.
+    QByteArray getIptcTagData(const char* key) const;
+    /// The first dataset of @p key as text, decoded as Latin-1; with
+    /// @p replaceLineBreaks every line feed becomes a blank. Null when the
+    /// key is absent or on failure.
+    QString getIptcTagString(const char* key, bool replaceLineBreaks = false) const;
+    /// Sets the first dataset of @p key (appended when absent) to @p value
+    /// encoded as UTF-8, then marks the IPTC data as UTF-8 in
+    /// "Iptc.Envelope.CharacterSet". True once both are set; false on failure.
+    bool setIptcTagString(const char* key, const QString& value, bool withProgramId = true) const;
+
     // ------------------------------------------------------------------
     // IPTC: repeatable string lists and data list
     // ------------------------------------------------------------------
 
+    /// The values of every dataset of @p key, in their order, decoded as
+    /// UTF-8; with @p replaceLineBreaks every line feed becomes a blank.
+    /// Empty when there is none or on failure.
+    QStringList getIptcTagsStringList(const char* key, bool replaceLineBreaks = false) const;
+    /// Removes the datasets of @p key whose value is in @p oldEntries or in
+    /// @p newEntries, then appends one dataset per entry of @p newEntries, each
+    /// cut to @p maxLength UTF-16 code units, and marks the IPTC data as UTF-8.
+    /// Other datasets stay in place. True once done; false on failure, with
+    /// the IPTC data unchanged.
+    bool setIptcTagsStringList(const char* key, int maxLength, const QStringList& oldEntries,
+                               const QStringList& newEntries, bool withProgramId = true) const;
+    /// Every "Iptc.Application2.Keywords" value, decoded as UTF-8; empty on failure.
+    QStringList getIptcKeywords() const;
+    /// As setIptcTagsStringList() for "Iptc.Application2.Keywords", limit 64.
+    bool setIptcKeywords(const QStringList& oldKeywords, const QStringList& newKeywords,
+                         bool withProgramId = true) const;
+    /// Every "Iptc.Application2.Subject" value, decoded as Latin-1; empty on failure.
+    QStringList getIptcSubjects() const;
+    /// Replaces subjects ("Iptc.Application2.Subject", limit 236): removes the
+    /// stored entries found in @p oldSubjects only, appends @p newSubjects and
+    /// marks the IPTC data as UTF-8. True once done; false on failure.
+    bool setIptcSubjects(const QStringList& oldSubjects, const QStringList& newSubjects,
+                         bool withProgramId = true) const;
+    /// Every "Iptc.Application2.SuppCategory" value, decoded as Latin-1; empty on failure.
+    QStringList getIptcSubCategories() const;
+    /// Replaces supplemental categories ("Iptc.Application2.SuppCategory",
+    /// limit 32) as setIptcSubjects() does. True once done; false on failure.
+    bool setIptcSubCategories(const QStringList& oldCategories, const QStringList& newCategories,
+                              bool withProgramId = true) const;
+    /// Every IPTC dataset as key and printable value (line feeds as blanks,
+    /// repeated keys joined with ", ", "Iptc.Envelope.CharacterSet" as the
+    /// name of the detected character set). A non-empty @p groupFilter keeps
+    /// only the records named in it or, with @p invertFilter, only the others.
+    /// Empty when there is no IPTC data or on failure.
+    TagValueMap getIptcTagsDataList(const QStringList& groupFilter = QStringList(),
+                                    bool invertFilter = false) const;
+
     // ------------------------------------------------------------------
     // XMP: packet and simple properties
     // ------------------------------------------------------------------
+
+    /// True when the XMP data holds at least one property.
+    bool hasXmp() const;
+    /// Removes every XMP property. True; false (and a report) on failure.
+    bool clearXmp() const;
+    /// The XMP data serialised as a compact packet; empty when there is no
+    /// XMP or on failure.
+    QByteArray getXmp() const;
+    /// Replaces the XMP data by the properties decoded from @p packet. True
+    /// when the packet was decoded; false for an empty or undecodable packet.
+    bool setXmp(const QByteArray& packet) const;
+    /// The printed value of the first property with the key @p xmpTagName
+    /// (for example "Xmp.xmp.CreatorTool"), decoded as UTF-8, line feeds
+    /// replaced by blanks when @p replaceLineBreaks; null when there is none
+    /// or on failure.
+    QString getXmpTagString(const char* xmpTagName, bool replaceLineBreaks = false) const;
+    /// Sets the first property with the key @p xmpTagName (appending one when
+    /// there is none) to the simple text @p value. True on success.
+    bool setXmpTagString(const char* xmpTagName, const QString& value,
+                         bool withProgramId = true) const;
+    /// Appends a new property with the key @p xmpTagName: the text @p value
+    /// for TextTag, an empty Bag or structure (the value unused) for BagTag or
+    /// StructTag. Properties already under that key stay, and look-ups still
+    /// find the first of them. True when a property was added; false for any
+    /// other @p type and on failure.
+    bool setXmpTagString(const char* xmpTagName, const QString& value, XmpTagType type,
+                         bool withProgramId = true) const;
+    /// Removes the first property with the key @p xmpTagName. True when one
+    /// was removed; false when there was none or on failure.
+    bool removeXmpTag(const char* xmpTagName, bool withProgramId = true) const;
 
     // ------------------------------------------------------------------
     // XMP: language alternatives, arrays, typed values and data list
