@@ -1,41 +1,15 @@
 // Exif typed values, the caption and the printable list of Exif tags.
 
-#include "testsupport.h"
+#include "exiffixtures.h"
 
 #include <QTemporaryDir>
 
 using PictavoIface::Pictavo;
 using namespace TestSupport;
+using namespace ExifFixtures;
 
 namespace
 {
-
-class HookedPictavo : public Pictavo
-{
-public:
-    bool setProgramId(bool on) const override
-    {
-        arguments << on;
-        return allow;
-    }
-    mutable QList<bool> arguments;
-    bool allow = true;
-};
-
-QByteArray encodeRaw(const Exiv2::ExifData& exif)
-{
-    Exiv2::Blob blob;
-    PictavoIface::Engine::encodeExif(blob, Exiv2::bigEndian, exif);
-    return QByteArray(reinterpret_cast<const char*>(blob.data()), static_cast<int>(blob.size()));
-}
-
-Exiv2::ExifData decodeRaw(const QByteArray& bytes)
-{
-    Exiv2::ExifData exif;
-    Exiv2::ExifParser::decode(exif, reinterpret_cast<const Exiv2::byte*>(bytes.constData()),
-                              static_cast<uint32_t>(bytes.size()));
-    return exif;
-}
 
 // Values of every datum with @p key, in order.
 QStringList valuesOf(const Exiv2::ExifData& exif, const char* key)
@@ -66,6 +40,19 @@ class ExifValuesTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void variantGetter_data();
+    void variantGetter();
+    void variantGetterAbsentAndBadKey();
+    void variantSetter_data();
+    void variantSetter();
+    void variantSetterRefusals_data();
+    void variantSetterRefusals();
+    void variantSetterDateFailure();
+    void userString_data();
+    void userString();
+    void userStringWithoutValue_data();
+    void userStringWithoutValue();
+
     void captionRead_data();
     void captionRead();
     void captionWrite_data();
@@ -80,6 +67,285 @@ private Q_SLOTS:
     void dataListValues();
     void dataListOfNoExif();
 };
+
+// ---- typed values ----
+
+namespace
+{
+
+// One tag of each kind the variant getter tells apart.
+void fillTyped(const Pictavo& container)
+{
+    Exiv2::ExifData exif;
+    exif["Exif.Image.Orientation"] = uint16_t(6);
+    Exiv2::UShortValue bits;
+    bits.read("8 8 16");
+    exif["Exif.Image.BitsPerSample"] = bits;
+    exif["Exif.Image.ImageWidth"] = uint32_t(4294967295U);
+    exif["Exif.Photo.ExposureBiasValue"] = Exiv2::Rational(-1, 3);
+    exif["Exif.Image.XResolution"] = Exiv2::URational(300, 0);
+    appendAscii(exif, "Exif.Image.ImageDescription", "a\nb");
+    appendComment(exif, "charset=Ascii hello");
+    const Exiv2::DataValue note(reinterpret_cast<const Exiv2::byte*>("abc"), 3);
+    exif["Exif.Photo.MakerNote"] = note;
+    Exiv2::FloatValue gamma;
+    gamma.read("2.2");
+    exif["Exif.Photo.Gamma"] = gamma;
+    QVERIFY(container.setExif(encodeRaw(exif)));
+}
+
+QString printAlone(const char* key, const Exiv2::Value& value)
+{
+    return QString::fromStdString(Exiv2::Exifdatum(Exiv2::ExifKey(key), &value).print());
+}
+
+} // namespace
+
+void ExifValuesTest::variantGetter_data()
+{
+    QTest::addColumn<QByteArray>("key");
+    QTest::addColumn<bool>("asPair");
+    QTest::addColumn<bool>("replaceLineBreaks");
+    QTest::addColumn<int>("component");
+    QTest::addColumn<QVariant>("expected");
+
+    const QByteArray orientation("Exif.Image.Orientation");
+    const QByteArray bias("Exif.Photo.ExposureBiasValue");
+    QTest::newRow("short") << orientation << false << false << 0 << QVariant(6);
+    QTest::newRow("short, missing component") << orientation << false << false << 1 << QVariant(QVariant::Int);
+    QTest::newRow("short, negative component") << orientation << false << false << -1 << QVariant(QVariant::Int);
+    QTest::newRow("third short") << QByteArray("Exif.Image.BitsPerSample") << false << false << 2 << QVariant(16);
+    QTest::newRow("long as signed int") << QByteArray("Exif.Image.ImageWidth") << false << false << 0 << QVariant(-1);
+    QTest::newRow("rational") << bias << false << false << 0 << QVariant(-1.0 / 3.0);
+    QTest::newRow("rational as pair") << bias << true << false << 0 << QVariant(QVariantList{-1, 3});
+    QTest::newRow("rational, missing component") << bias << false << false << 1 << QVariant(QVariant::Double);
+    QTest::newRow("pair, missing component") << bias << true << false << 5 << QVariant(QVariant::List);
+    QTest::newRow("zero denominator") << QByteArray("Exif.Image.XResolution") << false << false << 0
+                                      << QVariant(QVariant::Double);
+    QTest::newRow("zero denominator as pair") << QByteArray("Exif.Image.XResolution") << true << false << 0
+                                              << QVariant(QVariantList{300, 0});
+    QTest::newRow("ascii") << QByteArray("Exif.Image.ImageDescription") << false << false << 0
+                           << QVariant(QStringLiteral("a\nb"));
+    QTest::newRow("ascii, line feeds replaced, component ignored")
+        << QByteArray("Exif.Image.ImageDescription") << false << true << 7 << QVariant(QStringLiteral("a b"));
+    QTest::newRow("undefined") << QByteArray("Exif.Photo.MakerNote") << false << false << 0 << QVariant();
+    QTest::newRow("float") << QByteArray("Exif.Photo.Gamma") << false << false << 0 << QVariant();
+}
+
+void ExifValuesTest::variantGetter()
+{
+    QFETCH(QByteArray, key);
+    QFETCH(bool, asPair);
+    QFETCH(bool, replaceLineBreaks);
+    QFETCH(int, component);
+    QFETCH(QVariant, expected);
+
+    Pictavo container;
+    fillTyped(container);
+    LogCapture log;
+    const QVariant value = container.getExifTagVariant(key.constData(), asPair, replaceLineBreaks, component);
+    QCOMPARE(value.type(), expected.type());
+    QCOMPARE(value.isNull(), expected.isNull());
+    QCOMPARE(value, expected);
+    QVERIFY(log.lines().isEmpty());
+}
+
+void ExifValuesTest::variantGetterAbsentAndBadKey()
+{
+    Pictavo container;
+    fillTyped(container);
+    LogCapture log;
+    QVERIFY(!container.getExifTagVariant("Exif.Image.Artist").isValid());
+    // A user comment is stored as UNDEFINED bytes: no variant for it either.
+    QVERIFY(!container.getExifTagVariant("Exif.Photo.UserComment").isValid());
+    QVERIFY(log.lines().isEmpty());
+
+    QVERIFY(!container.getExifTagVariant("Exif.Image").isValid());
+    QCOMPARE(log.criticals(),
+             QStringList{engineReport(QStringLiteral("Cannot find Exif key 'Exif.Image' in the image using Exiv2 "),
+                                      Exiv2::ErrorCode::kerInvalidKey)});
+}
+
+void ExifValuesTest::variantSetter_data()
+{
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<bool>("preferSmall");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("stored");
+
+    QTest::newRow("int") << QVariant(7) << true << int(Exiv2::signedLong) << QStringLiteral("7");
+    QTest::newRow("bool") << QVariant(true) << true << int(Exiv2::signedLong) << QStringLiteral("1");
+    QTest::newRow("uint above int range") << QVariant(4294967295U) << true << int(Exiv2::signedLong)
+                                          << QStringLiteral("-1");
+    QTest::newRow("long long") << QVariant(qlonglong(-5)) << true << int(Exiv2::signedLong) << QStringLiteral("-5");
+    QTest::newRow("unsigned long long") << QVariant(qulonglong(9)) << true << int(Exiv2::signedLong)
+                                        << QStringLiteral("9");
+    QTest::newRow("double, small denominator") << QVariant(2.5) << true << int(Exiv2::signedRational)
+                                               << QStringLiteral("5/2");
+    QTest::newRow("double, 4 decimals") << QVariant(2.5) << false << int(Exiv2::signedRational)
+                                        << QStringLiteral("3125/1250");
+    QTest::newRow("pi, small denominator") << QVariant(3.14159265) << true << int(Exiv2::signedRational)
+                                           << QStringLiteral("355/113");
+    QTest::newRow("list of one") << QVariant(QVariantList{3}) << true << int(Exiv2::signedRational)
+                                 << QStringLiteral("3/1");
+    QTest::newRow("empty list") << QVariant(QVariantList()) << true << int(Exiv2::signedRational)
+                                << QStringLiteral("0/1");
+    QTest::newRow("list of three") << QVariant(QVariantList{1, 2, 3}) << true << int(Exiv2::signedRational)
+                                   << QStringLiteral("1/2");
+    QTest::newRow("string") << QVariant(QStringLiteral("text")) << true << int(Exiv2::asciiString)
+                            << QStringLiteral("text");
+    QTest::newRow("char") << QVariant(QChar('x')) << true << int(Exiv2::asciiString) << QStringLiteral("x");
+    QTest::newRow("bytes") << QVariant(QByteArray("\x01\x02", 2)) << true << int(Exiv2::undefined)
+                           << QStringLiteral("1 2");
+    QTest::newRow("date-time") << QVariant(QDateTime(QDate(2021, 3, 4), QTime(5, 6, 7))) << true
+                               << int(Exiv2::asciiString) << QStringLiteral("2021:03:04 05:06:07");
+    QTest::newRow("date") << QVariant(QDate(2021, 3, 4)) << true << int(Exiv2::asciiString)
+                          << QStringLiteral("2021:03:04 00:00:00");
+}
+
+void ExifValuesTest::variantSetter()
+{
+    QFETCH(QVariant, value);
+    QFETCH(bool, preferSmall);
+    QFETCH(int, type);
+    QFETCH(QString, stored);
+
+    HookedPictavo container;
+    LogCapture log;
+    const char* key = "Exif.Photo.DateTimeOriginal";
+    QVERIFY(container.setExifTagVariant(key, value, preferSmall, false));
+    QCOMPARE(container.arguments, QList<bool>{false});
+    const Exiv2::ExifData exif = decodeRaw(container.getExifEncoded());
+    const auto datum = exif.findKey(Exiv2::ExifKey(key));
+    QVERIFY(datum != exif.end());
+    QCOMPARE(int(datum->typeId()), type);
+    QCOMPARE(QString::fromStdString(datum->toString()), stored);
+    QVERIFY(log.lines().isEmpty());
+}
+
+void ExifValuesTest::variantSetterRefusals_data()
+{
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<int>("hookCalls");
+
+    QTest::newRow("invalid") << QVariant() << 0;
+    QTest::newRow("string list") << QVariant(QStringList{"a", "b"}) << 0;
+    QTest::newRow("map") << QVariant(QVariantMap{{"a", 1}}) << 0;
+    QTest::newRow("time") << QVariant(QTime(5, 6, 7)) << 0;
+    QTest::newRow("invalid date-time") << QVariant(QDateTime()) << 0;
+    QTest::newRow("invalid date") << QVariant(QDate()) << 0;
+    QTest::newRow("empty bytes") << QVariant(QByteArray()) << 0;
+    QTest::newRow("float") << QVariant(1.5f) << 0;
+}
+
+void ExifValuesTest::variantSetterRefusals()
+{
+    QFETCH(QVariant, value);
+    QFETCH(int, hookCalls);
+
+    HookedPictavo container;
+    QVERIFY(container.setExifTagString("Exif.Photo.DateTimeOriginal", QStringLiteral("2000:01:01 00:00:00")));
+    container.arguments.clear();
+    const QByteArray before = container.getExifEncoded();
+    LogCapture log;
+    QVERIFY(!container.setExifTagVariant("Exif.Photo.DateTimeOriginal", value));
+    QCOMPARE(container.arguments.size(), hookCalls);
+    QCOMPARE(container.getExifEncoded(), before);
+    QVERIFY(log.lines().isEmpty());
+}
+
+void ExifValuesTest::variantSetterDateFailure()
+{
+    HookedPictavo container;
+    const QVariant date(QDateTime(QDate(2021, 3, 4), QTime(5, 6, 7)));
+    LogCapture log;
+    QVERIFY(!container.setExifTagVariant("Exif.Photo", date));
+    QCOMPARE(log.criticals(),
+             QStringList{engineReport(QStringLiteral("Cannot set Date & Time in image using Exiv2 "),
+                                      Exiv2::ErrorCode::kerInvalidKey)});
+    QCOMPARE(container.arguments, QList<bool>{true});
+
+    container.allow = false;
+    QVERIFY(!container.setExifTagVariant("Exif.Photo.DateTimeOriginal", date));
+    QVERIFY(!container.hasExif());
+}
+
+void ExifValuesTest::userString_data()
+{
+    QTest::addColumn<QByteArray>("key");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<bool>("replaceLineBreaks");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("orientation")
+        << QByteArray("Exif.Image.Orientation") << QVariant(6) << false
+        << printAlone("Exif.Image.Orientation", Exiv2::ValueType<int32_t>(6));
+    QTest::newRow("unsigned above int range")
+        << QByteArray("Exif.Image.ImageWidth") << QVariant(4294967295U) << false << QStringLiteral("4294967295");
+    QTest::newRow("double as small fraction")
+        << QByteArray("Exif.Photo.ExposureTime") << QVariant(0.004) << false
+        << printAlone("Exif.Photo.ExposureTime", Exiv2::RationalValue(Exiv2::Rational(1, 250)));
+    QTest::newRow("list as fraction")
+        << QByteArray("Exif.Photo.FNumber") << QVariant(QVariantList{28, 10}) << false
+        << printAlone("Exif.Photo.FNumber", Exiv2::RationalValue(Exiv2::Rational(28, 10)));
+    QTest::newRow("text") << QByteArray("Exif.Image.Make") << QVariant(QStringLiteral("Maker")) << false
+                          << QStringLiteral("Maker");
+    QTest::newRow("text with line feed") << QByteArray("Exif.Image.Make") << QVariant(QStringLiteral("a\nb"))
+                                         << false << QStringLiteral("a\nb");
+    QTest::newRow("text, line feed replaced") << QByteArray("Exif.Image.Make") << QVariant(QStringLiteral("a\nb"))
+                                              << true << QStringLiteral("a b");
+    QTest::newRow("date") << QByteArray("Exif.Photo.DateTimeOriginal")
+                          << QVariant(QDateTime(QDate(2021, 3, 4), QTime(5, 6, 7))) << false
+                          << QStringLiteral("2021:03:04 05:06:07");
+}
+
+void ExifValuesTest::userString()
+{
+    QFETCH(QByteArray, key);
+    QFETCH(QVariant, value);
+    QFETCH(bool, replaceLineBreaks);
+    QFETCH(QString, expected);
+
+    LogCapture log;
+    Pictavo empty;
+    QCOMPARE(empty.createExifUserStringFromValue(key.constData(), value, replaceLineBreaks), expected);
+    QVERIFY(!empty.hasExif());
+
+    Pictavo loaded;
+    fillTyped(loaded);
+    const QByteArray before = loaded.getExifEncoded();
+    QCOMPARE(loaded.createExifUserStringFromValue(key.constData(), value, replaceLineBreaks), expected);
+    QCOMPARE(loaded.getExifEncoded(), before);
+    QVERIFY(log.lines().isEmpty());
+}
+
+void ExifValuesTest::userStringWithoutValue_data()
+{
+    QTest::addColumn<QByteArray>("key");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<int>("code");
+
+    const int valueNotSet = int(Exiv2::ErrorCode::kerValueNotSet);
+    QTest::newRow("bytes") << QByteArray("Exif.Photo.MakerNote") << QVariant(QByteArray("ab")) << valueNotSet;
+    QTest::newRow("string list") << QByteArray("Exif.Image.Make") << QVariant(QStringList{"a"}) << valueNotSet;
+    QTest::newRow("invalid date") << QByteArray("Exif.Photo.DateTimeOriginal") << QVariant(QDateTime())
+                                  << valueNotSet;
+    QTest::newRow("bad key") << QByteArray("Exif.Image") << QVariant(1) << int(Exiv2::ErrorCode::kerInvalidKey);
+}
+
+void ExifValuesTest::userStringWithoutValue()
+{
+    QFETCH(QByteArray, key);
+    QFETCH(QVariant, value);
+    QFETCH(int, code);
+
+    LogCapture log;
+    Pictavo container;
+    QVERIFY(container.createExifUserStringFromValue(key.constData(), value).isNull());
+    QCOMPARE(log.criticals(),
+             QStringList{engineReport(QStringLiteral("Cannot create Exif user string from value using Exiv2 "),
+                                      static_cast<Exiv2::ErrorCode>(code))});
+}
 
 // ---- caption ----
 
