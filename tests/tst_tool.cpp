@@ -80,6 +80,7 @@ private slots:
     void keywords();
     void title();
     void tagLists();
+    void caption();
 
 private:
     /// A fresh copy of the good JPEG under @p name.
@@ -116,7 +117,7 @@ void ToolTest::initTestCase()
     QVERIFY(start > 0);
     for (int i = start + 1; i < lines.size() && lines.at(i).startsWith("  "); ++i)
         m_commands << QString::fromLatin1(lines.at(i).trimmed().split(' ').first());
-    for (const char* expected : {"comment", "get", "info", "keywords", "remove", "sample", "set", "tags", "title"})
+    for (const char* expected : {"caption", "comment", "get", "info", "keywords", "remove", "sample", "set", "tags", "title"})
         QVERIFY2(m_commands.contains(QLatin1String(expected)), expected);
 }
 
@@ -519,6 +520,8 @@ void ToolTest::tagLists()
 {
     const QString path = copyOfGood(QStringLiteral("tags.jpg"));
     QVERIFY(TestSupport::editWithEngine(path, [](Exiv2::Image& image) {
+        image.exifData()["Exif.Image.Make"] = std::string("Maker");
+        image.exifData()["Exif.Photo.ISOSpeedRatings"] = uint16_t(200);
         image.iptcData()["Iptc.Application2.Caption"] = std::string("cap");
         image.xmpData()["Xmp.dc.source"] = std::string("src");
         image.xmpData()["Xmp.xmp.Rating"] = std::string("3");
@@ -527,12 +530,36 @@ void ToolTest::tagLists()
     QCOMPARE(run.exitCode, 0);
     QVERIFY2(run.out.contains("Iptc.Application2.Caption: cap\n"), run.out);
     QVERIFY(run.out.contains("Xmp.dc.source: src\nXmp.xmp.Rating: 3\n"));
+    QVERIFY(run.out.startsWith("Exif.Image.ExifTag: "));
+    QVERIFY(run.out.contains("Exif.Image.Make: Maker\n"));
+    QVERIFY(run.out.contains("Exif.Photo.ISOSpeedRatings: 200\n"));
+
+    run = runTool({QStringLiteral("tags"), QStringLiteral("--exif"), QStringLiteral("--group"), QStringLiteral("Photo"), path});
+    QCOMPARE(run.out, QByteArray("Exif.Photo.ISOSpeedRatings: 200\n"));
 
     run = runTool({QStringLiteral("tags"), QStringLiteral("--xmp"), QStringLiteral("--group=dc"),
                    QStringLiteral("--invert"), QStringLiteral("--json"), path});
     const QJsonObject tags = run.json().at(0).toObject().value(QStringLiteral("tags")).toObject();
     QCOMPARE(tags.keys(), QStringList{QStringLiteral("Xmp.xmp.Rating")});
     QCOMPARE(runTool({QStringLiteral("tags"), QStringLiteral("--invert"), path}).exitCode, 2);
+}
+
+void ToolTest::caption()
+{
+    const QString path = copyOfGood(QStringLiteral("caption.jpg"));
+    const QString text = QString::fromUtf8("Caf\xC3\xA9 \xE2\x82\xAC" "5");
+    QCOMPARE(runTool({QStringLiteral("caption"), path, QStringLiteral("--set"), text}).exitCode, 0);
+    QCOMPARE(runTool({QStringLiteral("caption"), path}).out, text.toUtf8() + '\n');
+    int exitCode = -1;
+    QCOMPARE(TestSupport::runProgram(QStringLiteral("exiftool"),
+                                     {QStringLiteral("-s3"), QStringLiteral("-UserComment"), path}, &exitCode),
+             text.toUtf8() + '\n');
+
+    QCOMPARE(runTool({QStringLiteral("caption"), QStringLiteral("--remove"), path}).exitCode, 0);
+    const QJsonObject object = runTool({QStringLiteral("caption"), QStringLiteral("--json"), path}).json().at(0).toObject();
+    QVERIFY(object.contains(QStringLiteral("caption")));
+    QVERIFY(object.value(QStringLiteral("caption")).isNull());
+    QCOMPARE(runTool({QStringLiteral("get"), path, QStringLiteral("Exif.Image.ImageDescription")}).out, QByteArray());
 }
 
 PICTAVO_TEST_MAIN(ToolTest)

@@ -45,9 +45,6 @@ struct Arguments
     QStringList positional;
     /// Option name to its values in the order given (a flag holds empty strings).
     QMap<QString, QStringList> options;
-    /// Every option occurrence in command-line order (name, value), for
-    /// commands where the order of repeated options matters.
-    QList<QPair<QString, QString>> sequence;
 
     bool isSet(const QString& name) const { return options.contains(name); }
     /// The last value given for @p name; null when the option is absent.

@@ -1,4 +1,4 @@
-// Descriptive texts people edit: pictavo keywords and pictavo title.
+// Descriptive texts people edit: pictavo keywords, caption and title.
 
 #include "commands.h"
 
@@ -125,6 +125,50 @@ int runTitle(const Tool::Arguments& arguments)
         return true;
     });
 }
+
+int runCaption(const Tool::Arguments& arguments)
+{
+    if (arguments.positional.isEmpty())
+        return Tool::usageError(arguments.command, QStringLiteral("no file given"));
+    const bool set = arguments.isSet(QStringLiteral("set"));
+    const bool remove = arguments.isSet(QStringLiteral("remove"));
+    if (set && remove)
+        return Tool::usageError(arguments.command, QStringLiteral("give --set or --remove, not both"));
+
+    if (set || remove)
+    {
+        // A null caption removes both tags that hold it.
+        const QString text = remove ? QString() : arguments.value(QStringLiteral("set"));
+        return Tool::runFiles(arguments, arguments.positional, Tool::Access::Write, [&text](Tool::FileJob& job) {
+            return job.container.setExifComment(text) || job.fail(QStringLiteral("cannot write the caption"));
+        });
+    }
+
+    return Tool::runFiles(arguments, arguments.positional, Tool::Access::Read, [](Tool::FileJob& job) {
+        const QString caption = job.container.getExifComment();
+        if (!caption.isNull())
+            job.lines << caption.split(QLatin1Char('\n'));
+        job.json.insert(QStringLiteral("caption"), caption.isNull() ? QJsonValue() : QJsonValue(caption));
+        return true;
+    });
+}
+
+const Tool::Registration captionRegistration({
+    QStringLiteral("caption"),
+    QStringLiteral("caption [OPTIONS] FILE... [--set TEXT | --remove]"),
+    QStringLiteral("print, set or remove the Exif caption"),
+    QStringLiteral("Prints the caption of each FILE: the Exif user comment, else the image\n"
+                   "description unless it is a camera's default text. With --set, writes TEXT\n"
+                   "to both (the description in Latin-1, the user comment as Ascii or Unicode as\n"
+                   "the text needs); with --remove, removes both."),
+    []() {
+        QList<Tool::Option> options = Tool::readingAndWritingOptions();
+        options.prepend({QStringLiteral("remove"), QString(), QStringLiteral("remove the caption"), {}});
+        options.prepend({QStringLiteral("set"), QStringLiteral("TEXT"), QStringLiteral("write TEXT as the caption"), {}});
+        return options;
+    }(),
+    runCaption,
+});
 
 const Tool::Registration keywordsRegistration({
     QStringLiteral("keywords"),

@@ -159,9 +159,10 @@ int runTags(const Tool::Arguments& arguments)
 {
     if (arguments.positional.isEmpty())
         return Tool::usageError(arguments.command, QStringLiteral("no file given"));
+    const bool exif = arguments.isSet(QStringLiteral("exif"));
     const bool iptc = arguments.isSet(QStringLiteral("iptc"));
     const bool xmp = arguments.isSet(QStringLiteral("xmp"));
-    const bool all = !iptc && !xmp;
+    const bool all = !exif && !iptc && !xmp;
     const QStringList groups = arguments.values(QStringLiteral("group"));
     const bool invert = arguments.isSet(QStringLiteral("invert"));
     if (invert && groups.isEmpty())
@@ -169,6 +170,8 @@ int runTags(const Tool::Arguments& arguments)
 
     return Tool::runFiles(arguments, arguments.positional, Tool::Access::Read, [&](Tool::FileJob& job) {
         Pictavo::TagValueMap tags;
+        if (all || exif)
+            tags.insert(job.container.getExifTagsDataList(groups, invert));
         if (all || iptc)
             tags.insert(job.container.getIptcTagsDataList(groups, invert));
         if (all || xmp)
@@ -200,16 +203,18 @@ const Tool::Registration getRegistration({
 
 const Tool::Registration tagsRegistration({
     QStringLiteral("tags"),
-    QStringLiteral("tags [OPTIONS] FILE... [--iptc] [--xmp] [--group GROUP]... [--invert]"),
+    QStringLiteral("tags [OPTIONS] FILE... [--exif] [--iptc] [--xmp] [--group GROUP]... [--invert]"),
     QStringLiteral("list every tag with its printable value"),
     QStringLiteral("Lists \"KEY: value\" for every tag of each FILE, sorted by key, with values as\n"
                    "the library prints them for people (line feeds as blanks, the values of a\n"
-                   "repeated key joined with \", \"). --iptc and --xmp pick families (all by\n"
-                   "default). --group keeps only the tags of GROUP, the second part of the key\n"
-                   "(Application2, dc, exif...); with --invert, only the others."),
+                   "repeated key joined with \", \" for IPTC and XMP, the last one for Exif).\n"
+                   "--exif, --iptc and --xmp pick families (all by default). --group keeps only\n"
+                   "the tags of GROUP, the second part of the key (Image, Photo, GPSInfo,\n"
+                   "Application2, dc...); with --invert, only the others."),
     []() {
         QList<Tool::Option> options = Tool::readingOptions();
-        options << Tool::Option{QStringLiteral("iptc"), QString(), QStringLiteral("list the IPTC datasets"), {}}
+        options << Tool::Option{QStringLiteral("exif"), QString(), QStringLiteral("list the Exif tags"), {}}
+                << Tool::Option{QStringLiteral("iptc"), QString(), QStringLiteral("list the IPTC datasets"), {}}
                 << Tool::Option{QStringLiteral("xmp"), QString(), QStringLiteral("list the XMP properties"), {}}
                 << Tool::Option{QStringLiteral("group"), QStringLiteral("GROUP"),
                                 QStringLiteral("only tags of GROUP (repeatable)"), {}}

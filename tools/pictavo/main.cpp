@@ -147,7 +147,6 @@ bool parse(const Tool::Command& command, const QStringList& words, Tool::Argumen
             return false;
         }
         arguments->options[name].append(value);
-        arguments->sequence.append(qMakePair(name, value));
     }
     return true;
 }
