@@ -255,6 +255,7 @@ namespace
 QString save(FileJob& job)
 {
     capturedDebugLines().clear();
+    const int reports = libraryReportCount();
     const bool saved = job.container.applyChanges();
     const QStringList lines = capturedDebugLines();
     if (!saved)
@@ -262,7 +263,7 @@ QString save(FileJob& job)
         // A refusal is the last thing saving says; an engine failure comes
         // as a report line, which runFiles() adds anyway.
         QString reason = QStringLiteral("cannot write metadata");
-        if (capturedMessages().isEmpty() && !lines.isEmpty())
+        if (libraryReportCount() == reports && !lines.isEmpty())
             reason += QLatin1String(": ") + lines.last();
         job.fail(reason);
         return QString();
