@@ -291,6 +291,45 @@ public:
     // Tag dictionary
     // ------------------------------------------------------------------
 
+    /// The engine's title (short label) of the Exif tag @p exifTagName; null
+    /// when the engine rejects the key (with a report).
+    QString getExifTagTitle(const char* exifTagName);
+    /// The engine's description of the Exif tag @p exifTagName; null when the
+    /// engine rejects the key (with a report).
+    QString getExifTagDescription(const char* exifTagName);
+    /// The engine's title of the IPTC dataset @p iptcTagName; null when the
+    /// engine rejects the key (with a report).
+    QString getIptcTagTitle(const char* iptcTagName);
+    /// The engine's description of the IPTC dataset @p iptcTagName; null when
+    /// the engine rejects the key (with a report).
+    QString getIptcTagDescription(const char* iptcTagName);
+    /// The engine's title of the XMP property @p xmpTagName; null when the
+    /// engine does not know it (a report when it rejects the key).
+    QString getXmpTagTitle(const char* xmpTagName);
+    /// The engine's description of the XMP property @p xmpTagName; null when
+    /// the engine does not know it (a report when it rejects the key).
+    QString getXmpTagDescription(const char* xmpTagName);
+
+    /// Every standard (non maker-note) Exif tag the engine knows: key to
+    /// name, title and description. Empty on failure.
+    TagDescriptionMap getStdExifTagsList() const;
+    /// Every maker-note Exif tag the engine knows, as getStdExifTagsList().
+    /// Empty on failure.
+    TagDescriptionMap getMakernoteTagsList() const;
+    /// Every IPTC envelope and application-record dataset the engine knows:
+    /// key to name, title and description. Empty on failure.
+    TagDescriptionMap getIptcTagsList() const;
+    /// The properties of the common XMP schemas (Dublin Core, XMP basic and
+    /// rights, Photoshop, Camera Raw, Exif, IPTC Core and Extension, PLUS, the
+    /// region and Darwin Core schemas...): key to name, title and description.
+    /// A schema the engine cannot list is reported and left out.
+    TagDescriptionMap getXmpTagsList() const;
+
+private:
+    /// Adds the properties of the XMP schema @p prefix to @p tags; returns how
+    /// many it added (those added before a failure stay).
+    int collectXmpSchemaTags(const QString& prefix, TagDescriptionMap& tags) const;
+
 public:
     class Private;
 
