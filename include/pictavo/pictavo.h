@@ -200,6 +200,23 @@ public:
     // File comment
     // ------------------------------------------------------------------
 
+    /// True when the file comment holds any bytes.
+    bool hasComments() const;
+    /// Makes the file comment exactly @p data (NUL bytes included). Always
+    /// true; does not call setProgramId().
+    bool setComments(const QByteArray& data) const;
+    /// Empties the file comment. Always true.
+    bool clearComments() const;
+    /// The file comment's bytes, as stored.
+    QByteArray getComments() const;
+    /// The file comment as text (UTF-8 when it looks like UTF-8, else the
+    /// local 8-bit encoding), up to its first NUL; null when empty.
+    QString getCommentsDecoded() const;
+    /// Splits the engine's language prefix off an XMP text:
+    /// lang="fr-FR" Bonjour gives "Bonjour" and @p language "fr-FR". Without
+    /// a prefix, returns @p value and sets @p language to a null string.
+    static QString detectLanguageAlt(const QString& value, QString& language);
+
     // ------------------------------------------------------------------
     // Exif: block and tag access
     // ------------------------------------------------------------------
