@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QString>
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
@@ -168,6 +169,40 @@ inline int addIptc(Exiv2::IptcData& iptc, const Exiv2::IptcKey& key, Exiv2::Valu
 }
 
 // ---- Exif ----
+
+/// Component @p n converted to an unsigned 32-bit integer, index checked as
+/// above. 0.28's own conversion gives 0 for negative or too large rationals
+/// and floats and rounds floats; 0.27 only has toLong, which wraps negatives
+/// and truncates, so there the 0.28 rules are followed by hand for those types.
+inline uint32_t toUint32(const Exiv2::Value& value, long n = 0)
+{
+    if (n < 0 || n >= static_cast<long>(value.count()))
+        throw std::out_of_range("component index out of range");
+#if EXIV2_TEST_VERSION(0, 28, 0)
+    return value.toUint32(static_cast<size_t>(n));
+#else
+    if (const auto* unsignedRational = dynamic_cast<const Exiv2::URationalValue*>(&value))
+    {
+        const Exiv2::URational r = unsignedRational->value_.at(static_cast<size_t>(n));
+        return r.second == 0 ? 0 : r.first / r.second;
+    }
+    if (const auto* signedRational = dynamic_cast<const Exiv2::RationalValue*>(&value))
+    {
+        const Exiv2::Rational r = signedRational->value_.at(static_cast<size_t>(n));
+        if (r.second <= 0 || r.first < 0)
+            return 0;
+        return static_cast<uint32_t>(r.first) / static_cast<uint32_t>(r.second);
+    }
+    if (value.typeId() == Exiv2::tiffFloat || value.typeId() == Exiv2::tiffDouble)
+    {
+        const double v = value.toFloat(n);
+        if (!(v >= 0.0 && v <= 4294967295.0))
+            return 0;
+        return static_cast<uint32_t>(std::lround(v));
+    }
+    return static_cast<uint32_t>(value.toLong(n));
+#endif
+}
 
 
 // ---- IPTC ----

@@ -58,4 +58,26 @@ bool guardedStep(const QString& context, Work&& work) noexcept
     });
 }
 
+/// Like guarded(), but calls @p beforeEngineReport() right before the report
+/// line of a caught engine error, for operations whose report is preceded by a
+/// line naming the file the failing data belongs to.
+template <typename Result, typename Note, typename Work>
+Result guardedNoting(const QString& context, Result neutral, Note&& beforeEngineReport, Work&& work) noexcept
+{
+    try
+    {
+        return std::forward<Work>(work)();
+    }
+    catch (Exiv2::Error& error)
+    {
+        std::forward<Note>(beforeEngineReport)();
+        reportEngineError(context, error);
+    }
+    catch (...)
+    {
+        reportOtherException();
+    }
+    return neutral;
+}
+
 } // namespace PictavoIface

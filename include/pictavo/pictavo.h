@@ -221,6 +221,54 @@ public:
     // Exif: block and tag access
     // ------------------------------------------------------------------
 
+    /// True when the Exif data holds at least one tag.
+    bool hasExif() const;
+    /// Removes every Exif tag. True; false (and a report) on failure.
+    bool clearExif() const;
+    /// The whole Exif data encoded as a big-endian TIFF structure, preceded by
+    /// "Exif" and two zero bytes when @p withExifHeader is set. Empty when
+    /// there is no Exif data or on failure.
+    QByteArray getExifEncoded(bool withExifHeader = false) const;
+    /// Decodes @p data (starting with the TIFF header, no "Exif" header) into
+    /// the Exif data. True when it then holds at least one tag; false for empty
+    /// @p data or on failure.
+    bool setExif(const QByteArray& data) const;
+    /// Removes the first tag with @p key. True when one was removed; false when
+    /// none has the key or on failure.
+    bool removeExifTag(const char* key, bool withProgramId = true) const;
+    /// Sets the tag @p key (created when absent) from @p value in Latin-1
+    /// (other characters become "?"), read by the tag's value type. True once
+    /// assigned; false on failure.
+    bool setExifTagString(const char* key, const QString& value, bool withProgramId = true) const;
+    /// Sets the tag @p key to one signed 32-bit integer (the low 32 bits of
+    /// @p value). True once assigned; false on failure.
+    bool setExifTagLong(const char* key, long value, bool withProgramId = true) const;
+    /// Sets the tag @p key to one signed rational (each part cut to 32 bits).
+    /// True once assigned; false on failure.
+    bool setExifTagRational(const char* key, long numerator, long denominator,
+                            bool withProgramId = true) const;
+    /// Sets the tag @p key to the bytes of @p data as an UNDEFINED value.
+    /// True once assigned; false for empty @p data or on failure.
+    bool setExifTagData(const char* key, const QByteArray& data, bool withProgramId = true) const;
+    /// The tag's value as the engine prints it for people (other tags taken
+    /// into account); line feeds become blanks with @p replaceLineBreaks.
+    /// Null when the tag is absent or on failure.
+    QString getExifTagString(const char* key, bool replaceLineBreaks = false) const;
+    /// getExifTagLong() of component 0.
+    bool getExifTagLong(const char* key, long& value) const;
+    /// Component @p component of the tag as an unsigned 32-bit integer (a
+    /// stored -1 reads as 4294967295). True and @p value set when present;
+    /// false, @p value untouched, when absent, empty, out of range or on failure.
+    bool getExifTagLong(const char* key, long& value, int component) const;
+    /// Component @p component of the tag as a rational of two signed 32-bit
+    /// parts. True and both set when present; false when absent, out of range
+    /// or on failure.
+    bool getExifTagRational(const char* key, long& numerator, long& denominator,
+                            int component = 0) const;
+    /// The bytes of the tag's value in big-endian order; empty when the tag is
+    /// absent or on failure.
+    QByteArray getExifTagData(const char* key) const;
+
     // ------------------------------------------------------------------
     // Exif: typed values, user comment and data list
     // ------------------------------------------------------------------
