@@ -48,6 +48,28 @@ Result guarded(const QString& context, Result neutral, Work&& work) noexcept
     return neutral;
 }
 
+/// As guarded(), for operations whose report must be preceded by a line of
+/// their own (such as the file the data came from): @p beforeEngineReport runs
+/// only for a caught engine error, just before its report line.
+template <typename Result, typename Work, typename BeforeReport>
+Result guarded(const QString& context, Result neutral, Work&& work, BeforeReport&& beforeEngineReport) noexcept
+{
+    try
+    {
+        return std::forward<Work>(work)();
+    }
+    catch (Exiv2::Error& error)
+    {
+        std::forward<BeforeReport>(beforeEngineReport)();
+        reportEngineError(context, error);
+    }
+    catch (...)
+    {
+        reportOtherException();
+    }
+    return neutral;
+}
+
 /// For engine work that has no result of its own: true when it ran through.
 template <typename Work>
 bool guardedStep(const QString& context, Work&& work) noexcept
@@ -58,11 +80,12 @@ bool guardedStep(const QString& context, Work&& work) noexcept
     });
 }
 
-/// Like guarded(), but calls @p beforeEngineReport() right before the report
-/// line of a caught engine error, for operations whose report is preceded by a
-/// line naming the file the failing data belongs to.
-template <typename Result, typename Note, typename Work>
-Result guardedNoting(const QString& context, Result neutral, Note&& beforeEngineReport, Work&& work) noexcept
+/// As guarded(), for the few operations whose report of an engine error
+/// depends on the container: on a caught engine error @p beforeReport runs
+/// first (it may write a line of its own, such as the file the data came
+/// from) and returns whether the report line follows.
+template <typename Result, typename Work, typename BeforeReport>
+Result guarded(const QString& context, Result neutral, Work&& work, BeforeReport&& beforeReport) noexcept
 {
     try
     {
@@ -70,8 +93,8 @@ Result guardedNoting(const QString& context, Result neutral, Note&& beforeEngine
     }
     catch (Exiv2::Error& error)
     {
-        std::forward<Note>(beforeEngineReport)();
-        reportEngineError(context, error);
+        if (std::forward<BeforeReport>(beforeReport)())
+            reportEngineError(context, error);
     }
     catch (...)
     {

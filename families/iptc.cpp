@@ -1,6 +1,388 @@
+// The IPTC members of the container: the block as a whole, single datasets by
+// key, the repeatable string lists and the printable data list.
+//
+// Character sets: IPTC carries no reliable encoding of its own, so every text
+// this library writes is UTF-8 and is announced by the ISO 2022 escape
+// ESC % G in "Iptc.Envelope.CharacterSet". Readers do not look at the marker;
+// each decodes with the fixed encoding its callers have always relied on.
+
 #include "core/pictavo_p.h"
+
+#include <QDebug>
+
+#include <algorithm>
+#include <sstream>
+#include <string>
 
 namespace PictavoIface
 {
+
+namespace
+{
+
+const char* const charsetKey = "Iptc.Envelope.CharacterSet";
+
+/// ESC % G: the ISO 2022 escape sequence that announces UTF-8.
+const char utf8Marker[] = "\x1b%G";
+
+QString keyMessage(const char* format, const char* key)
+{
+    return QString::fromLatin1(format).arg(QString::fromLatin1(key));
+}
+
+/// Text as far as its first NUL: engine strings may carry NULs from the file.
+QByteArray cutAtNul(const std::string& text)
+{
+    return QByteArray(text.c_str());
+}
+
+/// A dataset's key text, as the engine spells it, against the caller's key.
+bool hasKey(const Exiv2::Iptcdatum& datum, const QString& key)
+{
+    return QString::fromLocal8Bit(datum.key().c_str()) == key;
+}
+
+/// The dataset as the engine writes it to a stream. A fresh stream each time:
+/// the engine's writers may leave precision and flags changed on a stream.
+QByteArray streamed(const Exiv2::Iptcdatum& datum)
+{
+    std::ostringstream os;
+    os << datum;
+    return cutAtNul(os.str());
+}
+
+enum class Decoding { Utf8, Latin1 };
+
+QString decoded(const QByteArray& bytes, Decoding decoding)
+{
+    return decoding == Decoding::Utf8 ? QString::fromUtf8(bytes) : QString::fromLatin1(bytes);
+}
+
+/// The values of every dataset of @p key, in their order.
+QStringList readList(Exiv2::IptcData& iptc, const char* key, Decoding decoding, bool replaceLineBreaks)
+{
+    QStringList result;
+    const QString wanted = QString::fromLatin1(key);
+    for (const Exiv2::Iptcdatum& datum : iptc)
+    {
+        if (!hasKey(datum, wanted))
+            continue;
+        QString text = decoded(cutAtNul(datum.toString()), decoding);
+        if (replaceLineBreaks)
+            text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        result << text;
+    }
+    return result;
+}
+
+/// Which stored entries a list setter removes before adding the new ones.
+enum class Removal { OldOrNew, OldOnly };
+
+/// Replaces entries of the list @p key on a working copy, put in place only
+/// once every step has run, so a failure leaves the IPTC data as it was.
+bool replaceList(Pictavo::Private& d, const QString& context, const char* key, int maxLength,
+                 const QStringList& oldEntries, const QStringList& newEntries, Removal removal)
+{
+    return guardedStep(context, [&] {
+        Exiv2::IptcData work = d.iptc();
+        const QString wanted = QString::fromLatin1(key);
+        for (auto it = work.begin(); it != work.end();)
+        {
+            bool erase = false;
+            if (hasKey(*it, wanted))
+            {
+                const QString text = QString::fromUtf8(cutAtNul(it->toString()));
+                erase = oldEntries.contains(text, Qt::CaseSensitive) ||
+                        (removal == Removal::OldOrNew && newEntries.contains(text, Qt::CaseSensitive));
+            }
+            it = erase ? work.erase(it) : it + 1;
+        }
+
+        const Exiv2::IptcKey engineKey(key);
+        for (QString entry : newEntries)
+        {
+            entry.truncate(std::max(0, maxLength));
+            Engine::ValuePtr value = Exiv2::Value::create(Exiv2::string);
+            value->read(std::string(entry.toUtf8().constData()));
+            // A second dataset for a key that is not repeatable is refused by
+            // the engine; such an entry is dropped.
+            Engine::addIptc(work, engineKey, value.get());
+        }
+
+        d.iptc() = std::move(work);
+    });
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Block, datasets and character set
+// ---------------------------------------------------------------------------
+
+bool Pictavo::hasIptc() const
+{
+    return !d->iptc().empty();
+}
+
+bool Pictavo::clearIptc() const
+{
+    return guardedStep(QStringLiteral("Cannot clear Iptc data using Exiv2 "), [&] { d->iptc().clear(); });
+}
+
+QByteArray Pictavo::getIptc(bool asPhotoshopResource) const
+{
+    return guarded(
+        QStringLiteral("Cannot get Iptc data using Exiv2 "), QByteArray(),
+        [&] {
+            const Exiv2::IptcData& iptc = d->iptc();
+            if (iptc.empty())
+                return QByteArray();
+            if (asPhotoshopResource)
+                return Engine::toByteArray(Exiv2::Photoshop::setIptcIrb(nullptr, 0, iptc));
+            return Engine::toByteArray(Exiv2::IptcParser::encode(iptc));
+        },
+        [&] {
+            if (!d->filePath.isEmpty())
+                qCCritical(pictavoLog) << "From file " << d->filePath.toLatin1().constData();
+        });
+}
+
+bool Pictavo::setIptc(const QByteArray& data) const
+{
+    if (data.isEmpty())
+        return false;
+
+    return guarded(
+        QStringLiteral("Cannot set Iptc data using Exiv2 "), false,
+        [&] {
+            Exiv2::IptcData& iptc = d->iptc();
+            // The decoder's status is not used: the result is whether any dataset came of it.
+            Exiv2::IptcParser::decode(iptc, reinterpret_cast<const Exiv2::byte*>(data.constData()),
+                                      static_cast<uint32_t>(data.size()));
+            return !iptc.empty();
+        },
+        [&] {
+            if (!d->filePath.isEmpty())
+                qCCritical(pictavoLog) << "From file " << d->filePath.toLatin1().constData();
+        });
+}
+
+bool Pictavo::removeIptcTag(const char* key, bool withProgramId) const
+{
+    if (!setProgramId(withProgramId))
+        return false;
+
+    return guarded(QStringLiteral("Cannot remove Iptc tag using Exiv2 "), false, [&] {
+        // Compared as text, without building an engine key: a key the engine
+        // would refuse simply matches nothing.
+        Exiv2::IptcData& iptc = d->iptc();
+        const QString wanted = QString::fromLatin1(key);
+        bool removed = false;
+        for (auto it = iptc.begin(); it != iptc.end();)
+        {
+            if (hasKey(*it, wanted))
+            {
+                it = iptc.erase(it);
+                removed = true;
+            }
+            else
+            {
+                ++it;
+            }
+        }
+        return removed;
+    });
+}
+
+bool Pictavo::setIptcTagData(const char* key, const QByteArray& data, bool withProgramId) const
+{
+    if (data.isEmpty())
+        return false;
+    if (!setProgramId(withProgramId))
+        return false;
+
+    return guardedStep(QStringLiteral("Cannot set Iptc tag data into image using Exiv2 "), [&] {
+        const Exiv2::DataValue value(reinterpret_cast<const Exiv2::byte*>(data.constData()), data.size());
+        d->iptc()[key] = value;
+    });
+}
+
+QByteArray Pictavo::getIptcTagData(const char* key) const
+{
+    return guarded(keyMessage("Cannot find Iptc key '%1' into image using Exiv2 ", key), QByteArray(), [&] {
+        const Exiv2::IptcKey engineKey(key);
+        Exiv2::IptcData& iptc = d->iptc();
+        const auto it = iptc.findKey(engineKey);
+        if (it == iptc.end())
+            return QByteArray();
+        QByteArray bytes(static_cast<int>(it->size()), '\0');
+        it->copy(reinterpret_cast<Exiv2::byte*>(bytes.data()), Exiv2::bigEndian);
+        return bytes;
+    });
+}
+
+QString Pictavo::getIptcTagString(const char* key, bool replaceLineBreaks) const
+{
+    return guarded(keyMessage("Cannot find Iptc key '%1' into image using Exiv2 ", key), QString(), [&] {
+        const Exiv2::IptcKey engineKey(key);
+        Exiv2::IptcData& iptc = d->iptc();
+        const auto it = iptc.findKey(engineKey);
+        if (it == iptc.end())
+            return QString();
+        QString text = QString::fromLatin1(streamed(*it));
+        if (replaceLineBreaks)
+            text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        return text;
+    });
+}
+
+bool Pictavo::setIptcTagString(const char* key, const QString& value, bool withProgramId) const
+{
+    if (!setProgramId(withProgramId))
+        return false;
+
+    return guardedStep(QStringLiteral("Cannot set Iptc tag string into image using Exiv2 "), [&] {
+        Exiv2::IptcData& iptc = d->iptc();
+        iptc[key] = std::string(value.toUtf8().constData());
+        // The marker is given as a string value of its own, so it holds the
+        // three bytes whatever type a dataset already there had.
+        iptc[charsetKey] = Exiv2::StringValue(utf8Marker);
+    });
+}
+
+// ---------------------------------------------------------------------------
+// Repeatable string lists
+// ---------------------------------------------------------------------------
+
+QStringList Pictavo::getIptcTagsStringList(const char* key, bool replaceLineBreaks) const
+{
+    return guarded(keyMessage("Cannot find Iptc key '%1' into image using Exiv2 ", key), QStringList(),
+                   [&] { return readList(d->iptc(), key, Decoding::Utf8, replaceLineBreaks); });
+}
+
+bool Pictavo::setIptcTagsStringList(const char* key, int maxLength, const QStringList& oldEntries,
+                                    const QStringList& newEntries, bool withProgramId) const
+{
+    if (!setProgramId(withProgramId))
+        return false;
+
+    qCDebug(pictavoLog) << d->filePath << " : " << key << " => " << newEntries.join(QLatin1Char(','));
+    if (!replaceList(*d, keyMessage("Cannot set Iptc key '%1' into image using Exiv2 ", key), key, maxLength,
+                     oldEntries, newEntries, Removal::OldOrNew))
+        return false;
+    setIptcTagString(charsetKey, QString::fromLatin1(utf8Marker), false);
+    return true;
+}
+
+QStringList Pictavo::getIptcKeywords() const
+{
+    return guarded(QStringLiteral("Cannot get Iptc Keywords from image using Exiv2 "), QStringList(), [&] {
+        const QStringList keywords =
+            readList(d->iptc(), "Iptc.Application2.Keywords", Decoding::Utf8, false);
+        qCDebug(pictavoLog) << d->filePath << " ==> Read Iptc Keywords: " << keywords;
+        return keywords;
+    });
+}
+
+bool Pictavo::setIptcKeywords(const QStringList& oldKeywords, const QStringList& newKeywords,
+                              bool withProgramId) const
+{
+    if (!setProgramId(withProgramId))
+        return false;
+
+    qCDebug(pictavoLog) << d->filePath << " ==> New Iptc Keywords: " << newKeywords;
+    if (!replaceList(*d, QStringLiteral("Cannot set Iptc Keywords into image using Exiv2 "),
+                     "Iptc.Application2.Keywords", 64, oldKeywords, newKeywords, Removal::OldOrNew))
+        return false;
+    setIptcTagString(charsetKey, QString::fromLatin1(utf8Marker), false);
+    return true;
+}
+
+QStringList Pictavo::getIptcSubjects() const
+{
+    return guarded(QStringLiteral("Cannot get Iptc Subjects from image using Exiv2 "), QStringList(), [&] {
+        return readList(d->iptc(), "Iptc.Application2.Subject", Decoding::Latin1, false);
+    });
+}
+
+bool Pictavo::setIptcSubjects(const QStringList& oldSubjects, const QStringList& newSubjects,
+                              bool withProgramId) const
+{
+    if (!setProgramId(withProgramId))
+        return false;
+
+    if (!replaceList(*d, QStringLiteral("Cannot set Iptc Subjects into image using Exiv2 "),
+                     "Iptc.Application2.Subject", 236, oldSubjects, newSubjects, Removal::OldOnly))
+        return false;
+    setIptcTagString(charsetKey, QString::fromLatin1(utf8Marker), false);
+    return true;
+}
+
+QStringList Pictavo::getIptcSubCategories() const
+{
+    return guarded(QStringLiteral("Cannot get Iptc Sub Categories from image using Exiv2 "), QStringList(), [&] {
+        return readList(d->iptc(), "Iptc.Application2.SuppCategory", Decoding::Latin1, false);
+    });
+}
+
+bool Pictavo::setIptcSubCategories(const QStringList& oldCategories, const QStringList& newCategories,
+                                   bool withProgramId) const
+{
+    if (!setProgramId(withProgramId))
+        return false;
+
+    if (!replaceList(*d, QStringLiteral("Cannot set Iptc Sub Categories into image using Exiv2 "),
+                     "Iptc.Application2.SuppCategory", 32, oldCategories, newCategories, Removal::OldOnly))
+        return false;
+    setIptcTagString(charsetKey, QString::fromLatin1(utf8Marker), false);
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Data list
+// ---------------------------------------------------------------------------
+
+Pictavo::TagValueMap Pictavo::getIptcTagsDataList(const QStringList& groupFilter, bool invertFilter) const
+{
+    return guarded(QStringLiteral("Cannot parse Iptc metadata using Exiv2 "), TagValueMap(), [&] {
+        TagValueMap map;
+        if (d->iptc().empty())
+            return map;
+
+        // Sorted on a copy, so the container keeps its own order of datasets.
+        // The engine's own sort by key is not stable: past a handful of
+        // datasets it shuffles the entries of a repeated key, and keywords
+        // would be joined out of their stored order. A stable sort by the same
+        // key text gives the engine's order of keys and keeps each key's
+        // entries as stored.
+        Exiv2::IptcData sorted = d->iptc();
+        std::stable_sort(sorted.begin(), sorted.end(),
+                         [](const Exiv2::Iptcdatum& lhs, const Exiv2::Iptcdatum& rhs) {
+                             return lhs.key() < rhs.key();
+                         });
+
+        for (const Exiv2::Iptcdatum& datum : sorted)
+        {
+            const QString key = QString::fromLocal8Bit(datum.key().c_str());
+            QString value;
+            if (key == QLatin1String(charsetKey))
+                value = QString::fromLatin1(sorted.detectCharset());
+            else
+                value = QString::fromUtf8(streamed(datum));
+            value.replace(QLatin1Char('\n'), QLatin1Char(' '));
+
+            if (!groupFilter.isEmpty() &&
+                groupFilter.contains(key.section(QLatin1Char('.'), 1, 1), Qt::CaseSensitive) == invertFilter)
+                continue;
+
+            auto it = map.find(key);
+            if (it == map.end())
+                map.insert(key, value);
+            else
+                *it += QLatin1String(", ") + value;
+        }
+        return map;
+    });
+}
 
 } // namespace PictavoIface

@@ -277,13 +277,109 @@ public:
     // IPTC: block, datasets and character set
     // ------------------------------------------------------------------
 
+    /// True when the IPTC data holds at least one dataset.
+    bool hasIptc() const;
+    /// Removes every IPTC dataset. True; false (and a report) on failure.
+    bool clearIptc() const;
+    /// The whole IPTC data encoded as IIM datasets or, with
+    /// @p asPhotoshopResource, as a Photoshop image resource block holding
+    /// only the IPTC resource. Empty when there is no IPTC data or on failure.
+    QByteArray getIptc(bool asPhotoshopResource = false) const;
+    /// Decodes the IIM datasets @p data into the IPTC data. True when it then
+    /// holds at least one dataset; false for empty @p data or on failure.
+    bool setIptc(const QByteArray& data) const;
+    /// Removes every dataset whose key is exactly @p key. True when at least
+    /// one was removed; false otherwise or on failure.
+    bool removeIptcTag(const char* key, bool withProgramId = true) const;
+    /// Sets the first dataset of @p key (appended when absent) to the bytes
+    /// @p data as an undefined value. True once set; false for empty @p data
+    /// (checked before the program-id hook) or on failure.
+    bool setIptcTagData(const char* key, const QByteArray& data, bool withProgramId = true) const;
+    /// The bytes of the first dataset of @p key; empty when absent or on failure.
+    QByteArray getIptcTagData(const char* key) const;
+    /// The first dataset of @p key as text, decoded as Latin-1; with
+    /// @p replaceLineBreaks every line feed becomes a blank. Null when the
+    /// key is absent or on failure.
+    QString getIptcTagString(const char* key, bool replaceLineBreaks = false) const;
+    /// Sets the first dataset of @p key (appended when absent) to @p value
+    /// encoded as UTF-8, then marks the IPTC data as UTF-8 in
+    /// "Iptc.Envelope.CharacterSet". True once both are set; false on failure.
+    bool setIptcTagString(const char* key, const QString& value, bool withProgramId = true) const;
+
     // ------------------------------------------------------------------
     // IPTC: repeatable string lists and data list
     // ------------------------------------------------------------------
 
+    /// The values of every dataset of @p key, in their order, decoded as
+    /// UTF-8; with @p replaceLineBreaks every line feed becomes a blank.
+    /// Empty when there is none or on failure.
+    QStringList getIptcTagsStringList(const char* key, bool replaceLineBreaks = false) const;
+    /// Removes the datasets of @p key whose value is in @p oldEntries or in
+    /// @p newEntries, then appends one dataset per entry of @p newEntries, each
+    /// cut to @p maxLength UTF-16 code units, and marks the IPTC data as UTF-8.
+    /// Other datasets stay in place. True once done; false on failure, with
+    /// the IPTC data unchanged.
+    bool setIptcTagsStringList(const char* key, int maxLength, const QStringList& oldEntries,
+                               const QStringList& newEntries, bool withProgramId = true) const;
+    /// Every "Iptc.Application2.Keywords" value, decoded as UTF-8; empty on failure.
+    QStringList getIptcKeywords() const;
+    /// As setIptcTagsStringList() for "Iptc.Application2.Keywords", limit 64.
+    bool setIptcKeywords(const QStringList& oldKeywords, const QStringList& newKeywords,
+                         bool withProgramId = true) const;
+    /// Every "Iptc.Application2.Subject" value, decoded as Latin-1; empty on failure.
+    QStringList getIptcSubjects() const;
+    /// Replaces subjects ("Iptc.Application2.Subject", limit 236): removes the
+    /// stored entries found in @p oldSubjects only, appends @p newSubjects and
+    /// marks the IPTC data as UTF-8. True once done; false on failure.
+    bool setIptcSubjects(const QStringList& oldSubjects, const QStringList& newSubjects,
+                         bool withProgramId = true) const;
+    /// Every "Iptc.Application2.SuppCategory" value, decoded as Latin-1; empty on failure.
+    QStringList getIptcSubCategories() const;
+    /// Replaces supplemental categories ("Iptc.Application2.SuppCategory",
+    /// limit 32) as setIptcSubjects() does. True once done; false on failure.
+    bool setIptcSubCategories(const QStringList& oldCategories, const QStringList& newCategories,
+                              bool withProgramId = true) const;
+    /// Every IPTC dataset as key and printable value (line feeds as blanks,
+    /// repeated keys joined with ", ", "Iptc.Envelope.CharacterSet" as the
+    /// name of the detected character set). A non-empty @p groupFilter keeps
+    /// only the records named in it or, with @p invertFilter, only the others.
+    /// Empty when there is no IPTC data or on failure.
+    TagValueMap getIptcTagsDataList(const QStringList& groupFilter = QStringList(),
+                                    bool invertFilter = false) const;
+
     // ------------------------------------------------------------------
     // XMP: packet and simple properties
     // ------------------------------------------------------------------
+
+    /// True when the XMP data holds at least one property.
+    bool hasXmp() const;
+    /// Removes every XMP property. True; false (and a report) on failure.
+    bool clearXmp() const;
+    /// The XMP data serialised as a compact packet; empty when there is no
+    /// XMP or on failure.
+    QByteArray getXmp() const;
+    /// Replaces the XMP data by the properties decoded from @p packet. True
+    /// when the packet was decoded; false for an empty or undecodable packet.
+    bool setXmp(const QByteArray& packet) const;
+    /// The printed value of the first property with the key @p xmpTagName
+    /// (for example "Xmp.xmp.CreatorTool"), decoded as UTF-8, line feeds
+    /// replaced by blanks when @p replaceLineBreaks; null when there is none
+    /// or on failure.
+    QString getXmpTagString(const char* xmpTagName, bool replaceLineBreaks = false) const;
+    /// Sets the first property with the key @p xmpTagName (appending one when
+    /// there is none) to the simple text @p value. True on success.
+    bool setXmpTagString(const char* xmpTagName, const QString& value,
+                         bool withProgramId = true) const;
+    /// Appends a new property with the key @p xmpTagName: the text @p value
+    /// for TextTag, an empty Bag or structure (the value unused) for BagTag or
+    /// StructTag. Properties already under that key stay, and look-ups still
+    /// find the first of them. True when a property was added; false for any
+    /// other @p type and on failure.
+    bool setXmpTagString(const char* xmpTagName, const QString& value, XmpTagType type,
+                         bool withProgramId = true) const;
+    /// Removes the first property with the key @p xmpTagName. True when one
+    /// was removed; false when there was none or on failure.
+    bool removeXmpTag(const char* xmpTagName, bool withProgramId = true) const;
 
     // ------------------------------------------------------------------
     // XMP: language alternatives, arrays, typed values and data list
