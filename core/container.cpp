@@ -13,6 +13,18 @@ Pictavo::Private::Private()
     Exiv2::LogMsg::setHandler(engineLogHandler);
 }
 
+bool Pictavo::Private::noteFromFile(QtMsgType type) const
+{
+    if (!filePath.isEmpty())
+    {
+        if (type == QtDebugMsg)
+            qCDebug(pictavoLog) << "From file " << filePath.toLatin1().constData();
+        else
+            qCCritical(pictavoLog) << "From file " << filePath.toLatin1().constData();
+    }
+    return true;
+}
+
 // ---- PictavoData ----
 
 PictavoData::PictavoData() = default;

@@ -23,6 +23,12 @@ void reportEngineError(const QString& context, const Exiv2::Error& error)
     qCCritical(pictavoLog) << context.toLatin1().constData() << " (Error #" << text.c_str() << ")";
 }
 
+void reportEngineErrorAfterMessage(const QString& message, const Exiv2::Error& error)
+{
+    const std::string text = Engine::generalMessage(error);
+    qCCritical(pictavoLog) << message.toLatin1().constData() << text.c_str() << ")";
+}
+
 void reportOtherException()
 {
     qCCritical(pictavoLog) << "Default exception from Exiv2";

@@ -216,6 +216,22 @@ inline uint32_t toUint32(const Exiv2::Value& value, long n = 0)
 
 // ---- saving and probes ----
 
+/// True when the engine's access mode of @p image for @p family allows writing.
+inline bool isWritable(const Exiv2::Image& image, Exiv2::MetadataId family)
+{
+    const Exiv2::AccessMode mode = image.checkMode(family);
+    return mode == Exiv2::amWrite || mode == Exiv2::amReadWrite;
+}
+
+/// An empty XMP sidecar image held in memory (nothing is created on disk).
+inline ImagePtr createSidecarInMemory()
+{
+    ImagePtr image(Exiv2::ImageFactory::create(Exiv2::ImageType::xmp).release());
+    if (!image)
+        throw Exiv2::Error(Exiv2::ErrorCode::kerUnsupportedImageType);
+    return image;
+}
+
 
 // ---- properties and GPS ----
 

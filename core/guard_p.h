@@ -21,6 +21,9 @@ const QLoggingCategory& pictavoLog();
 /// Writes the critical line for a caught engine error:
 /// "<context> (Error # <engine's general text for the code> )".
 void reportEngineError(const QString& context, const Exiv2::Error& error);
+/// Writes the critical line "<message> <engine's general text for the code> )"
+/// for a message that already ends in its own "(Error #".
+void reportEngineErrorAfterMessage(const QString& message, const Exiv2::Error& error);
 /// Writes the critical line for any other exception.
 void reportOtherException();
 
@@ -29,9 +32,11 @@ void reportOtherException();
 void engineLogHandler(int level, const char* message);
 
 /// Runs @p work and returns what it returns; on an exception, reports it with
-/// @p context and returns @p neutral instead.
+/// @p context (through @p report for an engine error) and returns @p neutral
+/// instead.
 template <typename Result, typename Work>
-Result guarded(const QString& context, Result neutral, Work&& work) noexcept
+Result guarded(const QString& context, Result neutral, Work&& work,
+               void (*report)(const QString&, const Exiv2::Error&) = reportEngineError) noexcept
 {
     try
     {
@@ -39,29 +44,7 @@ Result guarded(const QString& context, Result neutral, Work&& work) noexcept
     }
     catch (Exiv2::Error& error)
     {
-        reportEngineError(context, error);
-    }
-    catch (...)
-    {
-        reportOtherException();
-    }
-    return neutral;
-}
-
-/// As guarded(), for operations whose report must be preceded by a line of
-/// their own (such as the file the data came from): @p beforeEngineReport runs
-/// only for a caught engine error, just before its report line.
-template <typename Result, typename Work, typename BeforeReport>
-Result guarded(const QString& context, Result neutral, Work&& work, BeforeReport&& beforeEngineReport) noexcept
-{
-    try
-    {
-        return std::forward<Work>(work)();
-    }
-    catch (Exiv2::Error& error)
-    {
-        std::forward<BeforeReport>(beforeEngineReport)();
-        reportEngineError(context, error);
+        report(context, error);
     }
     catch (...)
     {

@@ -11,6 +11,9 @@
 #include <QSize>
 #include <QString>
 
+class QFileInfo;
+class QSaveFile;
+
 namespace PictavoIface
 {
 
@@ -53,8 +56,21 @@ public:
     /// step of saving, which must not copy the whole metadata.
     const MetadataSnapshot& snapshotInPlace() const { return *data.constData(); }
 
+    /// Writes the "From file <path>" line that precedes the failure report of
+    /// the block operations, when the metadata came from a file. Returns true:
+    /// the report line follows (the shape the guard's report hook wants).
+    bool noteFromFile(QtMsgType type) const;
+
     /// Fills the snapshot and format facts from an opened, read image.
     void takeFrom(const Exiv2::Image& image);
+
+    /// Saving steps (core/saving.cpp). @p file is the image's file
+    /// information; writeMetadataInto moves the snapshot into @p image, an
+    /// engine image held in memory, writes it and commits its bytes to
+    /// @p output.
+    bool writeToImage(const QFileInfo& file) const;
+    bool writeToSidecar(const QFileInfo& file) const;
+    bool writeMetadataInto(Exiv2::Image& image, const QFileInfo& file, QSaveFile& output) const;
 
     bool    writeRawFiles = false;
     bool    updateFileTimeStamp = false;

@@ -62,11 +62,7 @@ bool Pictavo::clearExif() const
 
 QByteArray Pictavo::getExifEncoded(bool withExifHeader) const
 {
-    const auto fromFile = [&] {
-        if (!d->filePath.isEmpty())
-            qCDebug(pictavoLog) << "From file " << d->filePath.toLatin1().constData();
-    };
-    return guardedNoting(QStringLiteral("Cannot get Exif data using Exiv2 "), QByteArray(), fromFile, [&] {
+    return guarded(QStringLiteral("Cannot get Exif data using Exiv2 "), QByteArray(), [&] {
         const Exiv2::ExifData& exif = d->exif();
         if (exif.empty())
             return QByteArray();
@@ -78,23 +74,19 @@ QByteArray Pictavo::getExifEncoded(bool withExifHeader) const
         if (!blob.empty())
             result.append(reinterpret_cast<const char*>(blob.data()), static_cast<int>(blob.size()));
         return result;
-    });
+    }, [&] { return d->noteFromFile(QtDebugMsg); });
 }
 
 bool Pictavo::setExif(const QByteArray& data) const
 {
     if (data.isEmpty())
         return false;
-    const auto fromFile = [&] {
-        if (!d->filePath.isEmpty())
-            qCCritical(pictavoLog) << "From file " << d->filePath.toLatin1().constData();
-    };
-    return guardedNoting(QStringLiteral("Cannot set Exif data using Exiv2 "), false, fromFile, [&] {
+    return guarded(QStringLiteral("Cannot set Exif data using Exiv2 "), false, [&] {
         Exiv2::ExifData& exif = d->exif();
         Exiv2::ExifParser::decode(exif, reinterpret_cast<const Exiv2::byte*>(data.constData()),
                                   static_cast<uint32_t>(data.size()));
         return !exif.empty();
-    });
+    }, [&] { return d->noteFromFile(QtCriticalMsg); });
 }
 
 bool Pictavo::removeExifTag(const char* key, bool withProgramId) const

@@ -141,10 +141,7 @@ QByteArray Pictavo::getIptc(bool asPhotoshopResource) const
                 return Engine::toByteArray(Exiv2::Photoshop::setIptcIrb(nullptr, 0, iptc));
             return Engine::toByteArray(Exiv2::IptcParser::encode(iptc));
         },
-        [&] {
-            if (!d->filePath.isEmpty())
-                qCCritical(pictavoLog) << "From file " << d->filePath.toLatin1().constData();
-        });
+        [&] { return d->noteFromFile(QtCriticalMsg); });
 }
 
 bool Pictavo::setIptc(const QByteArray& data) const
@@ -161,10 +158,7 @@ bool Pictavo::setIptc(const QByteArray& data) const
                                       static_cast<uint32_t>(data.size()));
             return !iptc.empty();
         },
-        [&] {
-            if (!d->filePath.isEmpty())
-                qCCritical(pictavoLog) << "From file " << d->filePath.toLatin1().constData();
-        });
+        [&] { return d->noteFromFile(QtCriticalMsg); });
 }
 
 bool Pictavo::removeIptcTag(const char* key, bool withProgramId) const

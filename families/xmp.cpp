@@ -87,11 +87,7 @@ bool Pictavo::setXmp(const QByteArray& packet) const
     return guarded(QStringLiteral("Cannot set Xmp data using Exiv2 "), false, [&] {
         const std::string bytes(packet.constData(), static_cast<size_t>(packet.size()));
         return Exiv2::XmpParser::decode(d->xmp(), bytes) == 0;
-    }, [&] {
-        if (!d->filePath.isEmpty())
-            qCCritical(pictavoLog) << "From file " << d->filePath.toLatin1().constData();
-        return true;
-    });
+    }, [&] { return d->noteFromFile(QtCriticalMsg); });
 }
 
 // ---- Simple properties ----

@@ -192,9 +192,40 @@ public:
     // Saving
     // ------------------------------------------------------------------
 
+    /// Writes the metadata for the image at @p filePath under
+    /// metadataWritingMode(): into the image file (a symbolic link's target),
+    /// its XMP sidecar (named after @p filePath) or both. Refuses a file in a
+    /// read-only directory, a read-only file and, unless writeRawFiles() is
+    /// set, a TIFF-based RAW file; each family goes only where the format lets
+    /// the engine write it, and a plain TIFF keeps its own structure tags. A
+    /// file is replaced only once its new content is complete, so a failed
+    /// write leaves it as it was. Unless updateFileTimeStamp() is set, the
+    /// image file's access and modification times are put back. True when a
+    /// write the mode asks for succeeded (ImageAndSidecar: either of the two;
+    /// ImageElseSidecar: the image, else the sidecar); false otherwise and for
+    /// a mode outside WritingMode. The container itself is not changed.
+    bool save(const QString& filePath) const;
+    /// save() of getFilePath(); false when the container has no path.
+    bool applyChanges() const;
+
     // ------------------------------------------------------------------
     // Write capability probes
     // ------------------------------------------------------------------
+
+    /// True when the engine can write a file comment into the format of the
+    /// file at @p filePath (the file is opened, its metadata not read); false
+    /// when it cannot, and (with a report) when the file cannot be opened.
+    static bool canWriteComment(const QString& filePath);
+    /// As canWriteComment(), for Exif.
+    static bool canWriteExif(const QString& filePath);
+    /// As canWriteComment(), for IPTC.
+    static bool canWriteIptc(const QString& filePath);
+    /// As canWriteComment(), for XMP.
+    static bool canWriteXmp(const QString& filePath);
+    /// True when @p mime is exactly (case-sensitive) one of "image/jpeg",
+    /// "image/tiff", "image/png", "image/jp2", "image/x-raw" and "image/pgf";
+    /// false otherwise. Opens nothing.
+    static bool supportMetadataWritting(const QString& mime);
 
     // ------------------------------------------------------------------
     // File comment
