@@ -162,21 +162,24 @@ private Q_SLOTS:
     void unreadableSource_data()
     {
         QTest::addColumn<bool>("fromBytes");
+        QTest::addColumn<QString>("path");
         QTest::addColumn<QByteArray>("bytes");
 
-        QTest::newRow("missing file") << false << QByteArray();
-        QTest::newRow("empty bytes") << true << QByteArray();
-        QTest::newRow("garbage bytes") << true << QByteArray("not an image at all", 19);
+        QTest::newRow("missing file") << false << dir.filePath(QStringLiteral("missing.jpg")) << QByteArray();
+        // Opened as a local file name: no connection is tried, nothing hangs.
+        QTest::newRow("remote URL") << false << QStringLiteral("http://127.0.0.1:9/photo.jpg") << QByteArray();
+        QTest::newRow("empty bytes") << true << QString() << QByteArray();
+        QTest::newRow("garbage bytes") << true << QString() << QByteArray("not an image at all", 19);
     }
 
     void unreadableSource()
     {
         QFETCH(bool, fromBytes);
+        QFETCH(QString, path);
         QFETCH(QByteArray, bytes);
 
         LogCapture log;
-        std::unique_ptr<PictavoPreviews> previews(
-            fromBytes ? new PictavoPreviews(bytes) : new PictavoPreviews(dir.filePath(QStringLiteral("missing.jpg"))));
+        std::unique_ptr<PictavoPreviews> previews(fromBytes ? new PictavoPreviews(bytes) : new PictavoPreviews(path));
         QVERIFY(previews->isEmpty());
         QCOMPARE(previews->count(), 0);
         QCOMPARE(previews->originalSize(), QSize(-1, -1));
