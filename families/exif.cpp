@@ -74,7 +74,7 @@ QByteArray Pictavo::getExifEncoded(bool withExifHeader) const
         if (!blob.empty())
             result.append(reinterpret_cast<const char*>(blob.data()), static_cast<int>(blob.size()));
         return result;
-    }, [&] { return d->noteFromFile(QtDebugMsg); });
+    }, d->reportNotingFile(QtDebugMsg));
 }
 
 bool Pictavo::setExif(const QByteArray& data) const
@@ -86,7 +86,7 @@ bool Pictavo::setExif(const QByteArray& data) const
         Exiv2::ExifParser::decode(exif, reinterpret_cast<const Exiv2::byte*>(data.constData()),
                                   static_cast<uint32_t>(data.size()));
         return !exif.empty();
-    }, [&] { return d->noteFromFile(QtCriticalMsg); });
+    }, d->reportNotingFile(QtCriticalMsg));
 }
 
 bool Pictavo::removeExifTag(const char* key, bool withProgramId) const

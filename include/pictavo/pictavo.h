@@ -416,6 +416,87 @@ public:
     // XMP: language alternatives, arrays, typed values and data list
     // ------------------------------------------------------------------
 
+    /// Every alternative of the first language-alternative property whose key
+    /// is exactly @p xmpTagName, language code to text, line feeds in the
+    /// texts replaced by blanks when @p replaceLineBreaks; empty when there is
+    /// none or on failure.
+    LangTextMap getXmpTagStringListLangAlt(const char* xmpTagName, bool replaceLineBreaks = false) const;
+    /// Replaces the property @p xmpTagName by a language alternative holding
+    /// exactly @p alternatives; an empty map only removes the property. True
+    /// on success.
+    bool setXmpTagStringListLangAlt(const char* xmpTagName, const LangTextMap& alternatives,
+                                    bool withProgramId = true) const;
+    /// The text for @p language (exact code; empty means "x-default") of the
+    /// language-alternative properties with the key @p xmpTagName; null when
+    /// there is none or on failure.
+    QString getXmpTagStringLangAlt(const char* xmpTagName, const QString& language,
+                                   bool replaceLineBreaks = false) const;
+    /// Writes @p value as the alternative for @p language ("x-default" when
+    /// empty), keeping the property's other languages; the property moves to
+    /// the end of the XMP data. True on success.
+    bool setXmpTagStringLangAlt(const char* xmpTagName, const QString& value, const QString& language,
+                                bool withProgramId = true) const;
+
+    /// The items of the ordered array (Seq) @p xmpTagName; empty when the
+    /// first property with that key is missing or not a Seq, or on failure.
+    QStringList getXmpTagStringSeq(const char* xmpTagName, bool replaceLineBreaks = false) const;
+    /// Sets the first property @p xmpTagName to a Seq of @p items in their
+    /// order; an empty list removes the property. True on success.
+    bool setXmpTagStringSeq(const char* xmpTagName, const QStringList& items,
+                            bool withProgramId = true) const;
+    /// The items of the unordered array (Bag) @p xmpTagName; empty when the
+    /// first property with that key is missing or not a Bag, or on failure.
+    QStringList getXmpTagStringBag(const char* xmpTagName, bool replaceLineBreaks = false) const;
+    /// Sets the first property @p xmpTagName to a Bag of @p items in their
+    /// order; an empty list removes the property. True on success.
+    bool setXmpTagStringBag(const char* xmpTagName, const QStringList& items,
+                            bool withProgramId = true) const;
+    /// Writes the Bag @p xmpTagName as @p items followed by the stored items
+    /// not among them. The result of the Bag write.
+    bool addToXmpTagStringBag(const char* xmpTagName, const QStringList& items,
+                              bool withProgramId = true) const;
+    /// Writes the Bag @p xmpTagName without the stored items found in
+    /// @p items (exact, case-sensitive); removes it when nothing is left. The
+    /// result of the Bag write.
+    bool removeFromXmpTagStringBag(const char* xmpTagName, const QStringList& items,
+                                   bool withProgramId = true) const;
+
+    /// The keywords ("Xmp.dc.subject" Bag); empty when there are none.
+    QStringList getXmpKeywords() const;
+    /// Adds @p items to the keywords (stored ones are kept). True on success.
+    bool setXmpKeywords(const QStringList& items, bool withProgramId = true) const;
+    /// Removes @p items from the keywords. True on success.
+    bool removeXmpKeywords(const QStringList& items, bool withProgramId = true);
+    /// The supplemental categories ("Xmp.photoshop.SupplementalCategories" Bag).
+    QStringList getXmpSubCategories() const;
+    /// Adds @p items to the supplemental categories. True on success.
+    bool setXmpSubCategories(const QStringList& items, bool withProgramId = true) const;
+    /// Removes @p items from the supplemental categories. True on success.
+    bool removeXmpSubCategories(const QStringList& items, bool withProgramId = true);
+    /// The subject codes ("Xmp.iptc.SubjectCode" Bag).
+    QStringList getXmpSubjects() const;
+    /// Adds @p items to the subject codes. True on success.
+    bool setXmpSubjects(const QStringList& items, bool withProgramId = true) const;
+    /// Removes @p items from the subject codes. True on success.
+    bool removeXmpSubjects(const QStringList& items, bool withProgramId = true);
+
+    /// The first property with the key @p xmpTagName as a typed value: an int
+    /// for integer types, a double or (with @p rationalAsPair) a list of
+    /// numerator and denominator for rationals (a null double for a zero
+    /// denominator), a string for text (line feeds replaced by blanks when
+    /// @p replaceLineBreaks), a date-time for dates and times, a string list
+    /// for arrays, a map of language to text for language alternatives.
+    /// Invalid when there is none, for other types and on failure.
+    QVariant getXmpTagVariant(const char* xmpTagName, bool rationalAsPair = false,
+                              bool replaceLineBreaks = false) const;
+    /// Every XMP property by key with its printed value (language prefix
+    /// dropped, line feeds replaced by blanks; values of a repeated key joined
+    /// with ", "). With a non-empty @p groupFilter, only keys whose group (the
+    /// part after "Xmp.") is in it, or with @p invertFilter only those whose
+    /// group is not. Empty when there is no XMP or on failure.
+    TagValueMap getXmpTagsDataList(const QStringList& groupFilter = QStringList(),
+                                   bool invertFilter = false) const;
+
     // ------------------------------------------------------------------
     // Image properties: orientation
     // ------------------------------------------------------------------
