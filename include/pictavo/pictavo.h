@@ -519,10 +519,15 @@ public:
 
     /// @p value as a fraction whose denominator is 10^@p decimals reduced by
     /// powers of two (0.5 with 4 decimals gives 625/1250). Both results are
-    /// clamped to the 32-bit signed range; the denominator is positive.
+    /// clamped to the 32-bit signed range; the denominator is positive. A
+    /// non-finite value, or a count of decimals whose power of ten is not a
+    /// finite positive double, gives 0/1.
     static void convertToRational(double value, long* numerator, long* denominator, int decimals);
     /// @p value as a fraction with a small numerator for its fractional part
-    /// (3.14159265 gives 355/113). Non-finite values give 0/1.
+    /// (3.14159265 gives 355/113). When that fraction would not fit in 32 bits
+    /// (a tiny fractional part or a large whole part), the result is
+    /// convertToRational() with 5 decimals. A whole @p value gives n/1, n
+    /// clamped to the range of long. Non-finite values give 0/1.
     static void convertToRationalSmallDenominator(double value, long* numerator, long* denominator);
     /// XMP coordinate text ("51,30,15N" or "51,30.5N") from an Exif triple of
     /// rationals and a direction letter; null for a zero denominator.
@@ -531,10 +536,12 @@ public:
                                                 long secondsNumerator, long secondsDenominator,
                                                 char direction);
     /// XMP coordinate text ("33,52.12800000S") from signed decimal degrees;
-    /// null outside -360 to 360.
+    /// null outside -360 to 360 and for NaN.
     static QString convertToGPSCoordinateString(bool forLatitude, double decimalDegrees);
-    /// Exif triple and direction letter from XMP coordinate text. The letter
-    /// is stored first; false when the text has neither coordinate shape.
+    /// Exif triple and direction letter from XMP coordinate text (decimal
+    /// minutes become a fraction over 1000000). The letter is stored first;
+    /// false, with the other outputs untouched, when the text has neither
+    /// coordinate shape.
     static bool convertFromGPSCoordinateString(const QString& text,
                                                long* degreesNumerator, long* degreesDenominator,
                                                long* minutesNumerator, long* minutesDenominator,
@@ -547,7 +554,9 @@ public:
     /// when the text has neither coordinate shape.
     static bool convertToUserPresentableNumbers(const QString& text, int* degrees, int* minutes,
                                                 double* seconds, char* direction);
-    /// Degrees, minutes, seconds and letter from signed decimal degrees.
+    /// Degrees, minutes, seconds and letter from signed decimal degrees; no
+    /// range check, degrees and minutes clamped to the range of int. A
+    /// non-finite value gives 0, 0 and 0.0 (with the letter of its sign).
     static void convertToUserPresentableNumbers(bool forLatitude, double decimalDegrees,
                                                 int* degrees, int* minutes, double* seconds,
                                                 char* direction);
