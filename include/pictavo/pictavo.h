@@ -565,8 +565,33 @@ public:
     // Thumbnails and the IPTC preview
     // ------------------------------------------------------------------
 
-    /// Stores @p preview in the IPTC block as a JPEG. Not yet implemented in
-    /// this build: returns false.
+    /// The Exif thumbnail, turned upright by the thumbnail's orientation (or
+    /// else the image's) when @p turnUpright is true. A null image when there
+    /// is no thumbnail Qt can decode.
+    QImage getExifThumbnail(bool turnUpright) const;
+    /// Turns @p image upright for the Exif @p orientation. True when the
+    /// image was transformed; false, image untouched, for 0 and 1.
+    bool rotateExifQImage(QImage& image, ImageOrientation orientation) const;
+    /// Stores @p thumbnail as the Exif thumbnail (a JPEG at Qt's default
+    /// quality, replacing the old one); a null image removes the thumbnail.
+    /// True on success; false when the image cannot be encoded.
+    bool setExifThumbnail(const QImage& thumbnail, bool withProgramId = true) const;
+    /// Removes the Exif thumbnail and its tags. True on success.
+    bool removeExifThumbnail() const;
+    /// Stores @p thumbnail as a JPEG in the first TIFF sub-image directory,
+    /// replacing that directory; the Exif thumbnail is removed first. Needs
+    /// "Exif.Image.NewSubfileType" set to 0 (main image). False when the
+    /// marker is wrong (with a report) and for a null image, which leaves
+    /// the old sub-image removed.
+    bool setTiffThumbnail(const QImage& thumbnail, bool withProgramId = true) const;
+
+    /// Decodes the preview stored in the IPTC block into @p preview. True
+    /// when that gave an image; false when there is none or it is not
+    /// decodable.
+    bool getImagePreview(QImage& preview) const;
+    /// Stores @p preview in the IPTC block as a JPEG at Qt's default quality,
+    /// with its format (11, JFIF) and version (1); a null image removes the
+    /// three datasets. True on success; false when it cannot be stored.
     virtual bool setImagePreview(const QImage& preview, bool withProgramId = true) const;
 
     // ------------------------------------------------------------------
