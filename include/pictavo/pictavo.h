@@ -304,6 +304,41 @@ public:
     // Exif: typed values, user comment and data list
     // ------------------------------------------------------------------
 
+    /// Component @p component of the tag as a variant chosen by its Exif type:
+    /// an int for integer types; a double, or with @p rationalAsPair a list of
+    /// two ints, for rationals; a string (line feeds made blanks with
+    /// @p replaceLineBreaks) for text; a QDateTime for dates and times. A null
+    /// variant of the type when the component is missing (or a rational has a
+    /// zero denominator); an invalid variant when the tag is absent, of
+    /// another type, or on failure.
+    QVariant getExifTagVariant(const char* key, bool rationalAsPair = false,
+                               bool replaceLineBreaks = false, int component = 0) const;
+    /// Sets the tag from a variant: integers and bools as one SLONG, doubles
+    /// as a signed rational (with @p preferSmallDenominator a small
+    /// denominator, else 4 decimals), a list as numerator and denominator,
+    /// text as a string, bytes as UNDEFINED, dates as "yyyy:MM:dd hh:mm:ss".
+    /// True when written; false for other types, invalid dates or on failure.
+    bool setExifTagVariant(const char* key, const QVariant& value, bool preferSmallDenominator = true,
+                           bool withProgramId = true) const;
+    /// The text the tag @p key would show for @p value, printed by the
+    /// engine without touching this container's data. Null on failure.
+    QString createExifUserStringFromValue(const char* key, const QVariant& value,
+                                          bool replaceLineBreaks = false);
+
+    /// The caption: the user comment, else the image description unless it
+    /// is a camera's default text. Null when there is none or on failure.
+    QString getExifComment() const;
+    /// Writes @p comment as the image description (Latin-1) and the user
+    /// comment (Ascii or Unicode as the text needs); a null @p comment removes
+    /// both. True when written or removed; false on failure.
+    bool setExifComment(const QString& comment, bool withProgramId = true) const;
+
+    /// Every Exif tag as key and printed value (line feeds made blanks),
+    /// limited to the groups of @p groupFilter, or with @p invertFilter to the
+    /// other groups. Empty when there is no Exif data or on failure.
+    TagValueMap getExifTagsDataList(const QStringList& groupFilter = QStringList(),
+                                    bool invertFilter = false) const;
+
     // ------------------------------------------------------------------
     // IPTC: block, datasets and character set
     // ------------------------------------------------------------------
