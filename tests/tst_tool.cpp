@@ -3,6 +3,7 @@
 
 #include "testsupport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -81,6 +82,8 @@ private slots:
     void title();
     void tagLists();
     void caption();
+    void thumbnailAndPreviews();
+    void dictionary();
 
 private:
     /// A fresh copy of the good JPEG under @p name.
@@ -117,7 +120,8 @@ void ToolTest::initTestCase()
     QVERIFY(start > 0);
     for (int i = start + 1; i < lines.size() && lines.at(i).startsWith("  "); ++i)
         m_commands << QString::fromLatin1(lines.at(i).trimmed().split(' ').first());
-    for (const char* expected : {"caption", "comment", "get", "info", "keywords", "remove", "sample", "set", "tags", "title"})
+    for (const char* expected : {"caption", "comment", "dictionary", "get", "info", "keywords", "previews", "remove", "sample", "set",
+                                 "tags", "thumbnail", "title"})
         QVERIFY2(m_commands.contains(QLatin1String(expected)), expected);
 }
 
@@ -560,6 +564,65 @@ void ToolTest::caption()
     QVERIFY(object.contains(QStringLiteral("caption")));
     QVERIFY(object.value(QStringLiteral("caption")).isNull());
     QCOMPARE(runTool({QStringLiteral("get"), path, QStringLiteral("Exif.Image.ImageDescription")}).out, QByteArray());
+}
+
+void ToolTest::thumbnailAndPreviews()
+{
+    const QString path = copyOfGood(QStringLiteral("thumb.jpg"));
+    const QString small = m_dir.filePath(QStringLiteral("small.png"));
+    QVERIFY(TestSupport::writeImageFile(small, "PNG", 16, 12));
+
+    QCOMPARE(runTool({QStringLiteral("thumbnail"), path}).out, QByteArray("Thumbnail:     none\n"));
+    QCOMPARE(runTool({QStringLiteral("thumbnail"), path, QStringLiteral("--set"), small}).exitCode, 0);
+    QCOMPARE(runTool({QStringLiteral("thumbnail"), path}).out, QByteArray("Thumbnail:     16 x 12\n"));
+
+    // Extracting from several files goes into a directory, one file each.
+    const QString out = m_dir.filePath(QStringLiteral("thumbs"));
+    QVERIFY(QDir().mkpath(out));
+    Run run = runTool({QStringLiteral("thumbnail"), QStringLiteral("--json"), QStringLiteral("--extract"), out, path, m_good});
+    QCOMPARE(run.exitCode, 1);   // the second file has none
+    QCOMPARE(QImage(QDir(out).filePath(QStringLiteral("thumb.jpg-thumbnail.jpg"))).size(), QSize(16, 12));
+    QCOMPARE(run.json().at(1).toObject().value(QStringLiteral("error")).toString(), QStringLiteral("no thumbnail to extract"));
+
+    // The embedded previews, listed and extracted as decodable bytes.
+    run = runTool({QStringLiteral("previews"), QStringLiteral("--json"), path, QStringLiteral("--extract"),
+                   m_dir.filePath(QStringLiteral("previews"))});
+    QCOMPARE(run.exitCode, 0);
+    const QJsonArray previews = run.json().at(0).toObject().value(QStringLiteral("previews")).toArray();
+    QCOMPARE(previews.size(), 1);
+    const QJsonObject preview = previews.at(0).toObject();
+    QCOMPARE(preview.value(QStringLiteral("mimeType")).toString(), QStringLiteral("image/jpeg"));
+    QCOMPARE(preview.value(QStringLiteral("width")).toInt(), 16);
+    QVERIFY(preview.value(QStringLiteral("dataSize")).toInt() > 0);
+    QCOMPARE(QImage(preview.value(QStringLiteral("extractedTo")).toString()).size(), QSize(16, 12));
+    QCOMPARE(runTool({QStringLiteral("previews"), m_good}).out, QByteArray("no previews\n"));
+
+    QCOMPARE(runTool({QStringLiteral("thumbnail"), QStringLiteral("--remove"), path}).out,
+             (path + QLatin1String(": saved to image\n")).toUtf8());
+    QCOMPARE(runTool({QStringLiteral("thumbnail"), QStringLiteral("--remove"), path}).out,
+             (path + QLatin1String(": unchanged\n")).toUtf8());
+    QCOMPARE(runTool({QStringLiteral("thumbnail"), path, QStringLiteral("--set"), QStringLiteral("/nonexistent.png")}).exitCode, 2);
+}
+
+void ToolTest::dictionary()
+{
+    Run run = runTool({QStringLiteral("dictionary"), QStringLiteral("Exif.Image.Make")});
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(run.out.startsWith("Exif.Image.Make\n  Title:       Manufacturer\n  Description: "), run.out);
+
+    run = runTool({QStringLiteral("dictionary"), QStringLiteral("Exif.NoSuchGroup.Tag")});
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY(run.err.startsWith("pictavo: Exif.NoSuchGroup.Tag: unknown tag"));
+
+    run = runTool({QStringLiteral("dictionary"), QStringLiteral("--iptc"), QStringLiteral("--json")});
+    QCOMPARE(run.exitCode, 0);
+    const QJsonObject tags = QJsonDocument::fromJson(run.out).object();
+    QVERIFY(tags.size() > 20);
+    QCOMPARE(tags.value(QStringLiteral("Iptc.Application2.Caption")).toObject().value(QStringLiteral("name")).toString(),
+             QStringLiteral("Caption"));
+    for (const QString& key : tags.keys())
+        QVERIFY2(key.startsWith(QLatin1String("Iptc.Envelope.")) || key.startsWith(QLatin1String("Iptc.Application2.")),
+                 qPrintable(key));
 }
 
 PICTAVO_TEST_MAIN(ToolTest)
