@@ -6,6 +6,7 @@
 // that joins the library is one line in readEverything().
 
 #include <pictavo/pictavo.h>
+#include <pictavo/pictavopreviews.h>
 
 #include "core/enginecompat_p.h"
 
@@ -177,6 +178,14 @@ inline size_t readEverything(const Pictavo& container)
     note(container.hasExif());
     note(container.getExifEncoded(false).size());
     note(container.getExifEncoded(true).size());
+    note(container.getExifComment().size());
+    const Pictavo::TagValueMap exifList = container.getExifTagsDataList();
+    note(exifList.size());
+    note(container.getExifTagsDataList({QStringLiteral("Photo")}, true).size());
+    note(container.getExifThumbnail(false).width());
+    note(container.getExifThumbnail(true).width());
+    QImage preview;
+    note(container.getImagePreview(preview));
 
     note(container.hasIptc());
     note(container.getIptc(false).size());
@@ -201,6 +210,8 @@ inline size_t readEverything(const Pictavo& container)
     QList<QByteArray> keys;
     for (const char* key : probeKeys())
         keys << QByteArray(key);
+    for (auto it = exifList.cbegin(); it != exifList.cend(); ++it)
+        keys << it.key().toLatin1();
     for (auto it = iptcList.cbegin(); it != iptcList.cend(); ++it)
         keys << it.key().toLatin1();
     for (auto it = xmpList.cbegin(); it != xmpList.cend(); ++it)
@@ -221,6 +232,8 @@ inline size_t readEverything(const Pictavo& container)
             note(container.getExifTagRational(key, numerator, denominator));
             note(container.getExifTagRational(key, numerator, denominator, 2));
             note(container.getExifTagData(key).size());
+            note(container.getExifTagVariant(key).isValid());
+            note(container.getExifTagVariant(key, true, true, 1).isValid());
         }
         else if (name.startsWith("Iptc."))
         {
@@ -241,6 +254,23 @@ inline size_t readEverything(const Pictavo& container)
             note(container.getXmpTagVariant(key).isValid());
             note(container.getXmpTagVariant(key, true, true).isValid());
         }
+    }
+    return seen;
+}
+
+/// Calls every operation of PictavoPreviews on the previews of @p bytes.
+inline size_t readPreviews(const QByteArray& bytes)
+{
+    PictavoIface::PictavoPreviews previews(bytes);
+    size_t seen = previews.isEmpty();
+    seen += previews.originalSize().width() + previews.originalMimeType().size();
+    const int count = previews.count();
+    // One index past the end and one before the start as well.
+    for (int index = -1; index <= count; ++index)
+    {
+        seen += previews.dataSize(index) + previews.width(index) + previews.height(index);
+        seen += previews.mimeType(index).size() + previews.fileExtension(index).size();
+        seen += previews.data(index).size() + previews.image(index).width();
     }
     return seen;
 }

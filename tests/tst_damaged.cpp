@@ -1,8 +1,8 @@
 // Damaged input: every truncation and a set of byte-changed variants of
 // generated JPEG, PNG, TIFF and XMP sidecar files, each carrying Exif (with a
 // thumbnail), IPTC, XMP and a comment where its format allows, go through
-// loading from memory, every reading operation and a save onto a copy of the
-// damaged file. Nothing may crash or trip the sanitizers; every failure gives
+// loading from memory, every reading operation, the embedded previews and a
+// save onto a copy of the damaged file. Nothing may crash or trip the sanitizers; every failure gives
 // a report line and the neutral result, and a failed save leaves the file as
 // it was.
 
@@ -184,6 +184,7 @@ void DamagedTest::runVariants(const QString& format, const QList<QByteArray>& va
             QVERIFY2(variant.isEmpty() || !log.criticals().isEmpty(), what.constData());
         }
         Harness::readEverything(container);
+        Harness::readPreviews(variant);
 
         if (i % saveEvery != 0)
         {
