@@ -13,7 +13,7 @@ Pictavo::Private::Private()
     Exiv2::LogMsg::setHandler(engineLogHandler);
 }
 
-bool Pictavo::Private::noteFromFile(QtMsgType type) const
+void Pictavo::Private::noteFromFile(QtMsgType type) const
 {
     if (!filePath.isEmpty())
     {
@@ -22,7 +22,6 @@ bool Pictavo::Private::noteFromFile(QtMsgType type) const
         else
             qCCritical(pictavoLog) << "From file " << filePath.toLatin1().constData();
     }
-    return true;
 }
 
 // ---- PictavoData ----

@@ -31,12 +31,16 @@ void reportOtherException();
 /// library's category.
 void engineLogHandler(int level, const char* message);
 
-/// Runs @p work and returns what it returns; on an exception, reports it with
-/// @p context (through @p report for an engine error) and returns @p neutral
-/// instead.
-template <typename Result, typename Work>
+/// How a caught engine error is reported: reportEngineError() unless an
+/// operation's report line has another shape.
+using EngineErrorReport = void (*)(const QString& context, const Exiv2::Error& error);
+
+/// Runs @p work and returns what it returns; on an exception, reports it and
+/// returns @p neutral instead. An engine error is reported by @p report (with
+/// @p context and the error), any other exception by reportOtherException().
+template <typename Result, typename Work, typename Report = EngineErrorReport>
 Result guarded(const QString& context, Result neutral, Work&& work,
-               void (*report)(const QString&, const Exiv2::Error&) = reportEngineError) noexcept
+               Report report = &reportEngineError) noexcept
 {
     try
     {
@@ -61,29 +65,6 @@ bool guardedStep(const QString& context, Work&& work) noexcept
         std::forward<Work>(work)();
         return true;
     });
-}
-
-/// As guarded(), for the few operations whose report of an engine error
-/// depends on the container: on a caught engine error @p beforeReport runs
-/// first (it may write a line of its own, such as the file the data came
-/// from) and returns whether the report line follows.
-template <typename Result, typename Work, typename BeforeReport>
-Result guarded(const QString& context, Result neutral, Work&& work, BeforeReport&& beforeReport) noexcept
-{
-    try
-    {
-        return std::forward<Work>(work)();
-    }
-    catch (Exiv2::Error& error)
-    {
-        if (std::forward<BeforeReport>(beforeReport)())
-            reportEngineError(context, error);
-    }
-    catch (...)
-    {
-        reportOtherException();
-    }
-    return neutral;
 }
 
 } // namespace PictavoIface

@@ -56,10 +56,17 @@ public:
     /// step of saving, which must not copy the whole metadata.
     const MetadataSnapshot& snapshotInPlace() const { return *data.constData(); }
 
-    /// Writes the "From file <path>" line that precedes the failure report of
-    /// the block operations, when the metadata came from a file. Returns true:
-    /// the report line follows (the shape the guard's report hook wants).
-    bool noteFromFile(QtMsgType type) const;
+    /// The engine-error report of the block operations: a "From file <path>"
+    /// line at @p type first when the metadata came from a file, then the
+    /// usual report line. For the report argument of guarded().
+    auto reportNotingFile(QtMsgType type) const
+    {
+        return [this, type](const QString& context, const Exiv2::Error& error) {
+            noteFromFile(type);
+            reportEngineError(context, error);
+        };
+    }
+    void noteFromFile(QtMsgType type) const;
 
     /// Fills the snapshot and format facts from an opened, read image.
     void takeFrom(const Exiv2::Image& image);

@@ -59,7 +59,7 @@ QString decoded(const QByteArray& bytes, Decoding decoding)
 }
 
 /// The values of every dataset of @p key, in their order.
-QStringList readList(Exiv2::IptcData& iptc, const char* key, Decoding decoding, bool replaceLineBreaks)
+QStringList readList(const Exiv2::IptcData& iptc, const char* key, Decoding decoding, bool replaceLineBreaks)
 {
     QStringList result;
     const QString wanted = QString::fromLatin1(key);
@@ -141,7 +141,7 @@ QByteArray Pictavo::getIptc(bool asPhotoshopResource) const
                 return Engine::toByteArray(Exiv2::Photoshop::setIptcIrb(nullptr, 0, iptc));
             return Engine::toByteArray(Exiv2::IptcParser::encode(iptc));
         },
-        [&] { return d->noteFromFile(QtCriticalMsg); });
+        d->reportNotingFile(QtCriticalMsg));
 }
 
 bool Pictavo::setIptc(const QByteArray& data) const
@@ -158,7 +158,7 @@ bool Pictavo::setIptc(const QByteArray& data) const
                                       static_cast<uint32_t>(data.size()));
             return !iptc.empty();
         },
-        [&] { return d->noteFromFile(QtCriticalMsg); });
+        d->reportNotingFile(QtCriticalMsg));
 }
 
 bool Pictavo::removeIptcTag(const char* key, bool withProgramId) const

@@ -2,6 +2,7 @@
 // alternatives, arrays and the keyword lists, typed values and the data list.
 // Text crosses the engine as UTF-8; every property key is parsed by the engine.
 
+#include "core/comments_p.h"
 #include "core/pictavo_p.h"
 
 #include <QDebug>
@@ -49,6 +50,33 @@ std::string printed(const Exiv2::Xmpdatum& datum)
     return stream.str();
 }
 
+/// The form in which one alternative is handed to a language-alternative
+/// value's read: the code unquoted, one blank, the text.
+std::string langAltEntry(const QString& language, const QString& text)
+{
+    return engineText(QStringLiteral("lang=%1 %2").arg(language, text));
+}
+
+/// The language alternative held by @p datum; null for any other kind.
+const Exiv2::LangAltValue* langAltOf(const Exiv2::Xmpdatum& datum)
+{
+    if (datum.typeId() != Exiv2::langAlt)
+        return nullptr;
+    return dynamic_cast<const Exiv2::LangAltValue*>(&datum.value());
+}
+
+/// The items of the first property @p key when it is an array of @p type.
+QStringList arrayItems(Exiv2::XmpData& xmp, const char* key, Exiv2::TypeId type, bool replaceLineBreaks)
+{
+    QStringList items;
+    const auto it = xmp.findKey(Exiv2::XmpKey(key));
+    if (it == xmp.end() || it->typeId() != type)
+        return items;
+    for (long i = 0; i < Engine::count(it->value()); ++i)
+        items << withLineBreaks(fromEngineText(it->toString(i)), replaceLineBreaks);
+    return items;
+}
+
 } // namespace
 
 // ---- Packet ----
@@ -76,7 +104,10 @@ QByteArray Pictavo::getXmp() const
         std::string packet;
         Exiv2::XmpParser::encode(packet, xmp, Exiv2::XmpParser::useCompactFormat, 0);
         return QByteArray(packet.data(), static_cast<int>(packet.size()));
-    }, [&] { return !d->filePath.isEmpty(); });
+    }, [&](const QString& context, const Exiv2::Error& error) {
+        if (!d->filePath.isEmpty())
+            reportEngineError(context, error);
+    });
 }
 
 bool Pictavo::setXmp(const QByteArray& packet) const
@@ -87,7 +118,7 @@ bool Pictavo::setXmp(const QByteArray& packet) const
     return guarded(QStringLiteral("Cannot set Xmp data using Exiv2 "), false, [&] {
         const std::string bytes(packet.constData(), static_cast<size_t>(packet.size()));
         return Exiv2::XmpParser::decode(d->xmp(), bytes) == 0;
-    }, [&] { return d->noteFromFile(QtCriticalMsg); });
+    }, d->reportNotingFile(QtCriticalMsg));
 }
 
 // ---- Simple properties ----
@@ -156,6 +187,333 @@ bool Pictavo::removeXmpTag(const char* xmpTagName, bool withProgramId) const
             return false;
         xmp.erase(it);
         return true;
+    });
+}
+
+// ---- Language alternatives ----
+
+Pictavo::LangTextMap Pictavo::getXmpTagStringListLangAlt(const char* xmpTagName, bool replaceLineBreaks) const
+{
+    return guarded(findKeyContext(xmpTagName), LangTextMap(), [&] {
+        // Compared as key text, not parsed: a malformed key finds nothing.
+        const std::string wanted(xmpTagName);
+        LangTextMap alternatives;
+        for (const Exiv2::Xmpdatum& datum : d->xmp())
+        {
+            const Exiv2::LangAltValue* alt = datum.key() == wanted ? langAltOf(datum) : nullptr;
+            if (!alt)
+                continue;
+            for (const auto& entry : alt->value_)
+                alternatives.insert(fromEngineText(entry.first),
+                                    withLineBreaks(fromEngineText(entry.second), replaceLineBreaks));
+            break;
+        }
+        return alternatives;
+    });
+}
+
+bool Pictavo::setXmpTagStringListLangAlt(const char* xmpTagName, const LangTextMap& alternatives,
+                                         bool withProgramId) const
+{
+    if (!setProgramId(withProgramId))
+        return false;
+
+    removeXmpTag(xmpTagName, true);
+    if (alternatives.isEmpty())
+        return true;
+
+    return guardedStep(QStringLiteral("Cannot set Xmp tag string lang-alt into image using Exiv2 "), [&] {
+        const Engine::ValuePtr value = Exiv2::Value::create(Exiv2::langAlt);
+        for (auto it = alternatives.constBegin(); it != alternatives.constEnd(); ++it)
+            value->read(langAltEntry(it.key(), it.value()));
+        d->xmp().add(Exiv2::XmpKey(xmpTagName), value.get());
+    });
+}
+
+QString Pictavo::getXmpTagStringLangAlt(const char* xmpTagName, const QString& language,
+                                        bool replaceLineBreaks) const
+{
+    return guarded(findKeyContext(xmpTagName), QString(), [&] {
+        Exiv2::XmpKey validated(xmpTagName);   // an unknown prefix fails here
+        const std::string wanted(xmpTagName);
+        // Looked up in the value's own map with an exact comparison: the
+        // engine's per-element text carries no language, and its map
+        // compares codes without regard to case.
+        const QString code = language.isEmpty() ? QStringLiteral("x-default") : language;
+        for (const Exiv2::Xmpdatum& datum : d->xmp())
+        {
+            const Exiv2::LangAltValue* alt = datum.key() == wanted ? langAltOf(datum) : nullptr;
+            if (!alt)
+                continue;
+            for (const auto& entry : alt->value_)
+                if (fromEngineText(entry.first) == code)
+                    return withLineBreaks(fromEngineText(entry.second), replaceLineBreaks);
+        }
+        return QString();
+    });
+}
+
+bool Pictavo::setXmpTagStringLangAlt(const char* xmpTagName, const QString& value, const QString& language,
+                                     bool withProgramId) const
+{
+    if (!setProgramId(withProgramId))
+        return false;
+
+    return guardedStep(QStringLiteral("Cannot set Xmp tag string lang-alt into image using Exiv2 "), [&] {
+        const std::string entry =
+            langAltEntry(language.isEmpty() ? QStringLiteral("x-default") : language, value);
+        // The whole new value is built before the old property goes, so a
+        // failure while building leaves it as it was.
+        const Engine::ValuePtr alternatives = Exiv2::Value::create(Exiv2::langAlt);
+        const LangTextMap stored = getXmpTagStringListLangAlt(xmpTagName, false);
+        for (auto it = stored.constBegin(); it != stored.constEnd(); ++it)
+        {
+            if (it.key() == language)
+                continue;
+            const std::string kept = langAltEntry(it.key(), it.value());
+            alternatives->read(kept);
+            qCDebug(pictavoLog) << kept.c_str();
+        }
+        // Read last, so it replaces a carried-over text of the same language.
+        alternatives->read(entry);
+        removeXmpTag(xmpTagName, true);
+        d->xmp().add(Exiv2::XmpKey(xmpTagName), alternatives.get());
+    });
+}
+
+// ---- Arrays ----
+
+namespace
+{
+
+/// Sets the first property @p key to an array of @p type holding @p items;
+/// an empty list removes the property.
+bool writeArray(const Pictavo& meta, Pictavo::Private& d, const char* key, const QStringList& items,
+                Exiv2::TypeId type, const QString& context)
+{
+    if (items.isEmpty())
+    {
+        meta.removeXmpTag(key, true);
+        return true;
+    }
+    return guardedStep(context, [&] {
+        const Engine::ValuePtr array = Exiv2::Value::create(type);
+        for (const QString& item : items)
+            array->read(engineText(item));
+        d.xmp()[key].setValue(array.get());
+    });
+}
+
+} // namespace
+
+QStringList Pictavo::getXmpTagStringSeq(const char* xmpTagName, bool replaceLineBreaks) const
+{
+    return guarded(findKeyContext(xmpTagName), QStringList(), [&] {
+        const QStringList items = arrayItems(d->xmp(), xmpTagName, Exiv2::xmpSeq, replaceLineBreaks);
+        qCDebug(pictavoLog) << "XMP String Seq (" << xmpTagName << "): " << items;
+        return items;
+    });
+}
+
+bool Pictavo::setXmpTagStringSeq(const char* xmpTagName, const QStringList& items, bool withProgramId) const
+{
+    if (!setProgramId(withProgramId))
+        return false;
+    return writeArray(*this, *d, xmpTagName, items, Exiv2::xmpSeq,
+                      QStringLiteral("Cannot set Xmp tag string Seq into image using Exiv2 "));
+}
+
+QStringList Pictavo::getXmpTagStringBag(const char* xmpTagName, bool replaceLineBreaks) const
+{
+    return guarded(findKeyContext(xmpTagName), QStringList(), [&] {
+        return arrayItems(d->xmp(), xmpTagName, Exiv2::xmpBag, replaceLineBreaks);
+    });
+}
+
+bool Pictavo::setXmpTagStringBag(const char* xmpTagName, const QStringList& items, bool withProgramId) const
+{
+    if (!setProgramId(withProgramId))
+        return false;
+    return writeArray(*this, *d, xmpTagName, items, Exiv2::xmpBag,
+                      QStringLiteral("Cannot set Xmp tag string Bag into image using Exiv2 "));
+}
+
+bool Pictavo::addToXmpTagStringBag(const char* xmpTagName, const QStringList& items, bool withProgramId) const
+{
+    if (!setProgramId(withProgramId))
+        return false;
+
+    // The new items first, then the stored ones not among them.
+    QStringList merged = items;
+    for (const QString& item : getXmpTagStringBag(xmpTagName, false))
+        if (!merged.contains(item, Qt::CaseSensitive))
+            merged << item;
+    return setXmpTagStringBag(xmpTagName, merged, false);
+}
+
+bool Pictavo::removeFromXmpTagStringBag(const char* xmpTagName, const QStringList& items,
+                                        bool withProgramId) const
+{
+    if (!setProgramId(withProgramId))
+        return false;
+
+    QStringList kept;
+    for (const QString& item : getXmpTagStringBag(xmpTagName, false))
+        if (!items.contains(item, Qt::CaseSensitive))
+            kept << item;
+    return setXmpTagStringBag(xmpTagName, kept, false);
+}
+
+// ---- Keywords, categories, subjects ----
+
+namespace
+{
+const char keywordsKey[]      = "Xmp.dc.subject";
+const char subCategoriesKey[] = "Xmp.photoshop.SupplementalCategories";
+const char subjectsKey[]      = "Xmp.iptc.SubjectCode";
+} // namespace
+
+QStringList Pictavo::getXmpKeywords() const
+{
+    return getXmpTagStringBag(keywordsKey, false);
+}
+
+bool Pictavo::setXmpKeywords(const QStringList& items, bool withProgramId) const
+{
+    return addToXmpTagStringBag(keywordsKey, items, withProgramId);
+}
+
+bool Pictavo::removeXmpKeywords(const QStringList& items, bool withProgramId)
+{
+    return removeFromXmpTagStringBag(keywordsKey, items, withProgramId);
+}
+
+QStringList Pictavo::getXmpSubCategories() const
+{
+    return getXmpTagStringBag(subCategoriesKey, false);
+}
+
+bool Pictavo::setXmpSubCategories(const QStringList& items, bool withProgramId) const
+{
+    return addToXmpTagStringBag(subCategoriesKey, items, withProgramId);
+}
+
+bool Pictavo::removeXmpSubCategories(const QStringList& items, bool withProgramId)
+{
+    return removeFromXmpTagStringBag(subCategoriesKey, items, withProgramId);
+}
+
+QStringList Pictavo::getXmpSubjects() const
+{
+    return getXmpTagStringBag(subjectsKey, false);
+}
+
+bool Pictavo::setXmpSubjects(const QStringList& items, bool withProgramId) const
+{
+    return addToXmpTagStringBag(subjectsKey, items, withProgramId);
+}
+
+bool Pictavo::removeXmpSubjects(const QStringList& items, bool withProgramId)
+{
+    return removeFromXmpTagStringBag(subjectsKey, items, withProgramId);
+}
+
+// ---- Typed values and the data list ----
+
+QVariant Pictavo::getXmpTagVariant(const char* xmpTagName, bool rationalAsPair, bool replaceLineBreaks) const
+{
+    return guarded(findKeyContext(xmpTagName), QVariant(), [&] {
+        Exiv2::XmpData& xmp = d->xmp();
+        const auto it = xmp.findKey(Exiv2::XmpKey(xmpTagName));
+        if (it == xmp.end())
+            return QVariant();
+
+        const Exiv2::Value& value = it->value();
+        switch (it->typeId())
+        {
+            case Exiv2::unsignedByte:
+            case Exiv2::unsignedShort:
+            case Exiv2::unsignedLong:
+            case Exiv2::signedShort:
+            case Exiv2::signedLong:
+                // The component's low 32 bits, read as a signed int.
+                return QVariant(static_cast<int>(static_cast<uint32_t>(Engine::toInt64(value, 0))));
+            case Exiv2::unsignedRational:
+            case Exiv2::signedRational:
+            {
+                const Exiv2::Rational rational = Engine::toRational(value, 0);
+                if (rationalAsPair)
+                    return QVariant(QVariantList{QVariant(static_cast<int>(rational.first)),
+                                                 QVariant(static_cast<int>(rational.second))});
+                if (rational.second == 0)
+                    return QVariant(QVariant::Double);
+                return QVariant(static_cast<double>(rational.first) / static_cast<double>(rational.second));
+            }
+            case Exiv2::asciiString:
+            case Exiv2::string:
+            case Exiv2::comment:
+                return QVariant(withLineBreaks(QString::fromLocal8Bit(printed(*it).c_str()), replaceLineBreaks));
+            case Exiv2::date:
+            case Exiv2::time:
+                return QVariant(QDateTime::fromString(QString::fromLatin1(value.toString().c_str()), Qt::ISODate));
+            case Exiv2::xmpText:
+                return QVariant(withLineBreaks(fromEngineText(printed(*it)), replaceLineBreaks));
+            case Exiv2::xmpAlt:
+            case Exiv2::xmpBag:
+            case Exiv2::xmpSeq:
+            {
+                QStringList items;
+                for (long i = 0; i < Engine::count(value); ++i)
+                    items << fromEngineText(it->toString(i));
+                return QVariant(items);
+            }
+            case Exiv2::langAlt:
+            {
+                QVariantMap alternatives;
+                if (const Exiv2::LangAltValue* alt = langAltOf(*it))
+                    for (const auto& entry : alt->value_)
+                        alternatives.insert(fromEngineText(entry.first), fromEngineText(entry.second));
+                return QVariant(alternatives);
+            }
+            default:
+                return QVariant();
+        }
+    });
+}
+
+Pictavo::TagValueMap Pictavo::getXmpTagsDataList(const QStringList& groupFilter, bool invertFilter) const
+{
+    return guarded(QStringLiteral("Cannot parse Xmp metadata using Exiv2 "), TagValueMap(), [&] {
+        TagValueMap list;
+        const Exiv2::XmpData& xmp = d->xmp();
+        if (xmp.empty())
+            return list;
+
+        // Listed in key order without reordering the container's own data.
+        Exiv2::XmpData sorted(xmp);
+        sorted.sortByKey();
+        for (const Exiv2::Xmpdatum& datum : sorted)
+        {
+            const QString key = QString::fromLatin1(datum.key().c_str());
+            QString value = fromEngineText(printed(datum));
+            if (datum.typeId() == Exiv2::langAlt)
+            {
+                QString language;
+                value = detectLanguageAlt(value, language);
+            }
+            value.replace(QLatin1Char('\n'), QLatin1Char(' '));
+
+            if (!groupFilter.isEmpty()
+                && groupFilter.contains(key.section(QLatin1Char('.'), 1, 1)) == invertFilter)
+                continue;
+
+            const auto entry = list.find(key);
+            if (entry == list.end())
+                list.insert(key, value);
+            else
+                *entry += QLatin1String(", ") + value;
+        }
+        return list;
     });
 }
 

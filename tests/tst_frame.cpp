@@ -51,12 +51,10 @@ bool writeSidecar(const QString& path)
         Exiv2::XmpData xmp;
         xmp["Xmp.dc.title"] = std::string("lang=x-default Sidecar title");
         xmp["Xmp.dc.rights"] = std::string("lang=x-default Sidecar rights");
-        Exiv2::XmpTextValue bag;
-        bag.setXmpArrayType(Exiv2::XmpValue::xaBag);
+        Exiv2::XmpArrayValue bag(Exiv2::xmpBag);
         bag.read("x");
+        bag.read("y");
         xmp.add(Exiv2::XmpKey("Xmp.dc.subject"), &bag);
-        Exiv2::XmpTextValue y("y");
-        xmp.add(Exiv2::XmpKey("Xmp.dc.subject"), &y);
         sidecar->setXmpData(xmp);
         sidecar->writeMetadata();
         return true;
@@ -95,6 +93,7 @@ private slots:
     void remotePathIsNeverFetched();
     void loadFromData();
     void loadFromDataRejectsGarbage();
+    void sidecarMerge();
     void sidecarOnlyWhenImageUnreadable();
 };
 
@@ -396,6 +395,40 @@ void FrameTest::loadFromDataRejectsGarbage()
     QVERIFY(log.criticals().first().startsWith(QStringLiteral("Cannot load metadata using Exiv2   (Error # ")));
     // The path is cleared only once the bytes opened as an image.
     QCOMPARE(container.getFilePath(), QStringLiteral("/kept.jpg"));
+}
+
+void FrameTest::sidecarMerge()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("merge.jpg"));
+    QVERIFY(writeTaggedJpeg(path));
+    // The sidecar's XMP converts to Exif copyright and IPTC keywords x, y when
+    // the engine reads it; it has no artist and no date.
+    QVERIFY(writeSidecar(Pictavo::sidecarPath(path)));
+    QVERIFY(Pictavo::hasSidecar(path));
+
+    Pictavo container;
+    container.setUseXMPSidecar4Reading(true);
+    LogCapture log;
+    QVERIFY(container.load(path));
+    QVERIFY(log.criticals().isEmpty());
+
+    // The XMP is the sidecar's as a whole.
+    QVERIFY(container.getXmpTagString("Xmp.dc.description").isNull());
+    QVERIFY(container.getXmpTagString("Xmp.dc.title").contains(QStringLiteral("Sidecar title")));
+    // Mirrored keys follow the sidecar; copied keys stay when it lacks them.
+    QVERIFY(container.getExifTagString("Exif.Image.Artist").isNull());
+    QCOMPARE(container.getExifTagString("Exif.Image.Copyright"), QStringLiteral("Sidecar rights"));
+    QCOMPARE(container.getExifTagString("Exif.Image.DateTime"), QStringLiteral("2020:01:02 03:04:05"));
+    QCOMPARE(container.getExifTagString("Exif.Image.Make"), QStringLiteral("Maker"));
+    // Only the first keyword takes part: x replaces a, b and c stay.
+    QCOMPARE(container.getIptcTagsStringList("Iptc.Application2.Keywords"),
+             (QStringList{QStringLiteral("x"), QStringLiteral("b"), QStringLiteral("c")}));
+
+    // Without the setting the image's own metadata stays.
+    Pictavo plain(path);
+    QCOMPARE(plain.getExifTagString("Exif.Image.Artist"), QStringLiteral("Image Artist"));
+    QCOMPARE(plain.getXmpTagString("Xmp.dc.description"), QStringLiteral("lang=\"x-default\" from image"));
 }
 
 void FrameTest::sidecarOnlyWhenImageUnreadable()
