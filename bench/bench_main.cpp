@@ -19,6 +19,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -134,6 +135,42 @@ long childPeak(const char* self, const std::string& mode, const std::string& dat
     return usage.ru_maxrss;
 }
 
+// Names the parts in which the two sides differ, file by file.
+void printDifferences()
+{
+    for (const QString& path : files())
+    {
+        ScanRecord raw, library;
+        scanRaw(path, raw);
+        scanLibrary(path, library);
+        QStringList parts;
+        if (raw.dateTime != library.dateTime)
+            parts << QStringLiteral("date %1 / %2").arg(raw.dateTime.toString(Qt::ISODate), library.dateTime.toString(Qt::ISODate));
+        if (raw.orientation != library.orientation)
+            parts << QStringLiteral("orientation %1 / %2").arg(raw.orientation).arg(library.orientation);
+        if (raw.dimensions != library.dimensions)
+            parts << QStringLiteral("dimensions");
+        if (raw.hasGps != library.hasGps || std::llround(raw.latitude * 1e5) != std::llround(library.latitude * 1e5)
+            || std::llround(raw.longitude * 1e5) != std::llround(library.longitude * 1e5)
+            || std::llround(raw.altitude * 100) != std::llround(library.altitude * 100))
+            parts << QStringLiteral("gps %1,%2,%3 / %4,%5,%6").arg(raw.latitude).arg(raw.longitude).arg(raw.altitude)
+                         .arg(library.latitude).arg(library.longitude).arg(library.altitude);
+        if (raw.iptcKeywords != library.iptcKeywords)
+            parts << QStringLiteral("IPTC keywords");
+        if (raw.xmpKeywords != library.xmpKeywords)
+            parts << QStringLiteral("XMP keywords");
+        if (raw.caption != library.caption)
+            parts << QStringLiteral("caption [%1] / [%2]").arg(raw.caption, library.caption);
+        for (auto it = raw.exifList.cbegin(); it != raw.exifList.cend(); ++it)
+            if (library.exifList.value(it.key()) != it.value())
+                parts << QStringLiteral("%1 [%2] / [%3]").arg(it.key(), it.value(), library.exifList.value(it.key()));
+        if (raw.exifList.size() != library.exifList.size())
+            parts << QStringLiteral("Exif list size %1 / %2").arg(raw.exifList.size()).arg(library.exifList.size());
+        if (!parts.isEmpty())
+            std::printf("%s: %s\n", qPrintable(path), qPrintable(parts.join(QStringLiteral("; "))));
+    }
+}
+
 ScanFunction scanFor(const std::string& mode)
 {
     return mode == "raw" ? scanRaw : mode == "library" ? scanLibrary : nullptr;
@@ -184,6 +221,8 @@ int main(int argc, char** argv)
                 static_cast<unsigned long long>(raw.checksum), raw.read,
                 static_cast<unsigned long long>(library.checksum), library.read,
                 raw.checksum == library.checksum && raw.read == library.read ? "MATCH" : "MISMATCH");
+    if (raw.checksum != library.checksum)
+        printDifferences();
 
     // Peak memory of one scan pass, each side in a fresh process of its own.
     const char* self = "/proc/self/exe";
@@ -203,8 +242,8 @@ int main(int argc, char** argv)
                 outputs[2].c_str());
     std::fflush(stdout);
 
-    benchmark::RegisterBenchmark("BM_Scan/raw", BM_Scan, scanRaw)->Unit(benchmark::kMillisecond)->UseRealTime();
-    benchmark::RegisterBenchmark("BM_Scan/library", BM_Scan, scanLibrary)->Unit(benchmark::kMillisecond)->UseRealTime();
+    benchmark::RegisterBenchmark("BM_Scan/raw", BM_Scan, scanRaw)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_Scan/library", BM_Scan, scanLibrary)->Unit(benchmark::kMillisecond);
     registerOperationBenchmarks();
 
     int restCount = static_cast<int>(rest.size());

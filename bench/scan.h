@@ -12,8 +12,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <string>
-
 namespace Bench
 {
 
@@ -40,18 +38,15 @@ constexpr bool orientation = true;
 constexpr bool dimensions = true;
 constexpr bool gps = true;
 constexpr bool iptcKeywords = true;
-constexpr bool xmpKeywords = false;
-constexpr bool caption = false;
-constexpr bool exifList = false;
+constexpr bool xmpKeywords = true;
+constexpr bool caption = true;
+constexpr bool exifList = true;
 } // namespace Items
 
 /// Reads @p path through the library. False when it could not be loaded.
 bool scanLibrary(const QString& path, ScanRecord& record);
 /// Reads @p path through the raw engine, with the same rules.
 bool scanRaw(const QString& path, ScanRecord& record);
-
-/// Signed degrees from XMP coordinate text ("D,M,SK" or "D,M.mK").
-bool parseCoordinate(const std::string& text, double& value);
 
 /// A 64-bit digest of a record (positions rounded to 1e-5 degrees and 1 cm).
 quint64 checksum(const ScanRecord& record);

@@ -107,7 +107,7 @@ bool readGps(const Pictavo& meta, ScanRecord& record)
             record.altitude = (exifRef.at(0) == 1 ? -1.0 : 1.0) * num / den;
     }
     auto coordinate = [&](const char* key, const char* refKey, const char* exifKey, double& value) {
-        if (parseCoordinate(meta.getXmpTagString(key, true).toStdString(), value))
+        if (Pictavo::convertFromGPSCoordinateString(meta.getXmpTagString(key, true), &value))
             return true;
         return exifCoordinate(meta, refKey, exifKey, value);
     };
@@ -134,6 +134,12 @@ bool scanLibrary(const QString& path, ScanRecord& record)
         record.hasGps = readGps(meta, record);
     if (Items::iptcKeywords)
         record.iptcKeywords = meta.getIptcKeywords();
+    if (Items::xmpKeywords)
+        record.xmpKeywords = meta.getXmpKeywords();
+    if (Items::caption)
+        record.caption = meta.getExifComment();
+    if (Items::exifList)
+        record.exifList = meta.getExifTagsDataList();
     return true;
 }
 

@@ -139,6 +139,34 @@ QSize readDimensions(const Exiv2::ExifData& exif, const Exiv2::XmpData& xmp)
     return QSize(-1, -1);
 }
 
+// XMP coordinate text: "D,M,SK" or "D,M.mK".
+bool parseCoordinate(const std::string& text, double& value)
+{
+    if (text.size() < 4)
+        return false;
+    const char letter = text.back();
+    double parts[3] = {0, 0, 0};
+    int n = 0;
+    const char* p = text.c_str();
+    const char* end = p + text.size() - 1;
+    while (p < end && n < 3)
+    {
+        char* next = nullptr;
+        parts[n++] = std::strtod(p, &next);
+        if (next == p)
+            return false;
+        p = next;
+        if (p < end && *p == ',')
+            ++p;
+    }
+    if (n < 2 || p != end)
+        return false;
+    value = parts[0] + parts[1] / 60.0 + parts[2] / 3600.0;
+    if (letter == 'S' || letter == 'W')
+        value = -value;
+    return letter == 'N' || letter == 'S' || letter == 'E' || letter == 'W';
+}
+
 bool exifCoordinate(const Exiv2::ExifData& exif, const Exiv2::ExifKey& refKey, const Exiv2::ExifKey& key,
                     double& value)
 {
@@ -315,7 +343,6 @@ QString readCaption(const Exiv2::ExifData& exif)
 QMap<QString, QString> readExifList(const Exiv2::ExifData& exif)
 {
     QMap<QString, QString> list;
-    std::ostringstream os;
     for (const auto& datum : exif)
     {
         const QString key = QString::fromLatin1(datum.key().c_str());
@@ -330,7 +357,7 @@ QMap<QString, QString> readExifList(const Exiv2::ExifData& exif)
         }
         else
         {
-            os.str(std::string());
+            std::ostringstream os; // fresh: some print functions leave their precision set
             os << datum;
             value = QString::fromLocal8Bit(os.str().c_str());
         }
@@ -341,33 +368,6 @@ QMap<QString, QString> readExifList(const Exiv2::ExifData& exif)
 }
 
 } // namespace
-
-bool parseCoordinate(const std::string& text, double& value)
-{
-    if (text.size() < 4)
-        return false;
-    const char letter = text.back();
-    double parts[3] = {0, 0, 0};
-    int n = 0;
-    const char* p = text.c_str();
-    const char* end = p + text.size() - 1;
-    while (p < end && n < 3)
-    {
-        char* next = nullptr;
-        parts[n++] = std::strtod(p, &next);
-        if (next == p)
-            return false;
-        p = next;
-        if (p < end && *p == ',')
-            ++p;
-    }
-    if (n < 2 || p != end)
-        return false;
-    value = parts[0] + parts[1] / 60.0 + parts[2] / 3600.0;
-    if (letter == 'S' || letter == 'W')
-        value = -value;
-    return letter == 'N' || letter == 'S' || letter == 'E' || letter == 'W';
-}
 
 bool scanRaw(const QString& path, ScanRecord& record)
 {

@@ -12,11 +12,11 @@ files=${BENCH_FILES:-2000}
 data=${BENCH_DATA:-$build/bench-data-$files}
 BUILD_DIR=$build "$root/scripts/build.sh" -DCMAKE_BUILD_TYPE=Release -DPICTAVO_BUILD_BENCH=ON \
   -DPICTAVO_BUILD_TESTS=OFF
+export QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-/tmp}
 if [ ! -f "$data/.complete" ]; then
   rm -rf "$data"
   "$build/bench/pictavo_bench_gen" "$data" "$files"
   touch "$data/.complete"
 fi
-export QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-/tmp}
 exec "$build/bench/pictavo_bench" --data="$data" --benchmark_repetitions=5 \
   --benchmark_report_aggregates_only=true "$@"
