@@ -82,16 +82,19 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs)
+        {
             times[run.benchmark_name()] = run.GetAdjustedRealTime();
+            times[run.benchmark_name() + "/cpu"] = run.GetAdjustedCPUTime();
+        }
         ConsoleReporter::ReportRuns(runs);
     }
 
     /// The median when the benchmark was repeated, else its one run.
-    double time(const std::string& name) const
+    double time(const std::string& name, const char* kind = "") const
     {
-        auto it = times.find(name + "_median");
+        auto it = times.find(name + "_median" + kind);
         if (it == times.end())
-            it = times.find(name);
+            it = times.find(name + kind);
         return it == times.end() ? 0 : it->second;
     }
 
@@ -256,6 +259,11 @@ int main(int argc, char** argv)
         std::printf("\nscan per file: raw %.1f us, library %.1f us, ratio library/raw %.3f\n",
                     rawTime * 1000.0 / files().size(), libraryTime * 1000.0 / files().size(),
                     libraryTime / rawTime);
+    const double rawCpu = reporter.time("BM_Scan/raw", "/cpu");
+    const double libraryCpu = reporter.time("BM_Scan/library", "/cpu");
+    if (rawCpu > 0 && libraryCpu > 0)
+        std::printf("scan CPU per file: raw %.1f us, library %.1f us, ratio library/raw %.3f\n",
+                    rawCpu * 1000.0 / files().size(), libraryCpu * 1000.0 / files().size(), libraryCpu / rawCpu);
     benchmark::Shutdown();
     PictavoIface::Pictavo::cleanupExiv2();
     return raw.checksum == library.checksum ? 0 : 1;
