@@ -290,6 +290,12 @@ private Q_SLOTS:
         QVERIFY(decoded.loadFromData(previews.data(0), "JPEG"));
         QCOMPARE(decoded.size(), QSize(96, 72));
         QVERIFY(isRedAt(decoded, TopLeft));
+        // An outside reader finds the same JPEG in the sub-image directory.
+        QImage outside;
+        QVERIFY(outside.loadFromData(runProgram(QStringLiteral("exiftool"),
+                                                {QStringLiteral("-b"), QStringLiteral("-SubIFD:JpgFromRaw"), path}),
+                                     "JPEG"));
+        QCOMPARE(outside.size(), QSize(96, 72));
         // The main image is still the main image.
         QCOMPARE(previews.originalSize(), QSize(320, 240));
         QImage main;
