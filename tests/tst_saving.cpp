@@ -229,6 +229,7 @@ private Q_SLOTS:
     void timeStamps();
     void failedWritesLeaveFilesIntact_data();
     void failedWritesLeaveFilesIntact();
+    void fileTooLargeToRead();
     void fullDiskLeavesFilesIntact_data();
     void fullDiskLeavesFilesIntact();
     void accentedFileName();
@@ -707,6 +708,31 @@ void SavingTest::failedWritesLeaveFilesIntact()
     QCOMPARE(entries(directory), QStringList{QStringLiteral("target.jpg")});
     QStringList lines = log.criticals() + log.debugs();
     QVERIFY2(!lines.filter(line).isEmpty(), qPrintable(lines.join(QLatin1Char('\n'))));
+}
+
+void SavingTest::fileTooLargeToRead()
+{
+    // A sparse file beyond what one byte array holds: a read failure, not a
+    // file of an unknown format, and the file stays as it was.
+    QString source, target;
+    makePair("JPEG", QStringLiteral("jpg"), &source, &target);
+    const qint64 size = (Q_INT64_C(1) << 31) + 16;
+    {
+        QFile file(target);
+        if (!file.open(QIODevice::ReadWrite) || !file.resize(size))
+            QSKIP("no sparse file of 2 GiB here");
+    }
+
+    Pictavo meta(source);
+    LogCapture log;
+    QVERIFY(!meta.save(target));
+    const QString engineText = QString::fromStdString(PictavoIface::Engine::generalMessage(
+        Exiv2::Error(Exiv2::ErrorCode::kerFailedToReadImageData)));
+    QCOMPARE(log.criticals(),
+             QStringList{QStringLiteral("Cannot save metadata to image using Exiv2   (Error # %1 )").arg(engineText)});
+    QCOMPARE(QFileInfo(target).size(), size);
+    QCOMPARE(entries(QFileInfo(target).path()), QStringList{QStringLiteral("target.jpg")});
+    QFile::remove(target);
 }
 
 void SavingTest::fullDiskLeavesFilesIntact_data()
