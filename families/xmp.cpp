@@ -3,6 +3,7 @@
 // Text crosses the engine as UTF-8; every property key is parsed by the engine.
 
 #include "core/comments_p.h"
+#include "core/datalist_p.h"
 #include "core/pictavo_p.h"
 
 #include <QDebug>
@@ -484,36 +485,17 @@ QVariant Pictavo::getXmpTagVariant(const char* xmpTagName, bool rationalAsPair, 
 Pictavo::TagValueMap Pictavo::getXmpTagsDataList(const QStringList& groupFilter, bool invertFilter) const
 {
     return guarded(QStringLiteral("Cannot parse Xmp metadata using Exiv2 "), TagValueMap(), [&] {
-        TagValueMap list;
-        const Exiv2::XmpData& xmp = d->xmp();
-        if (xmp.empty())
-            return list;
-
-        // Listed in key order without reordering the container's own data.
-        Exiv2::XmpData sorted(xmp);
-        sorted.sortByKey();
-        for (const Exiv2::Xmpdatum& datum : sorted)
-        {
-            const QString key = QString::fromLatin1(datum.key().c_str());
-            QString value = fromEngineText(printed(datum));
-            if (datum.typeId() == Exiv2::langAlt)
-            {
+        return tagsDataList(
+            d->xmp(), groupFilter, invertFilter, RepeatedKey::Joined,
+            [](const std::string& key) { return QString::fromLatin1(key.c_str()); },
+            [](const Exiv2::Xmpdatum& datum) {
+                const QString value = fromEngineText(printed(datum));
+                if (datum.typeId() != Exiv2::langAlt)
+                    return value;
+                // Only the text: the language prefix of the first alternative goes.
                 QString language;
-                value = detectLanguageAlt(value, language);
-            }
-            value.replace(QLatin1Char('\n'), QLatin1Char(' '));
-
-            if (!groupFilter.isEmpty()
-                && groupFilter.contains(key.section(QLatin1Char('.'), 1, 1)) == invertFilter)
-                continue;
-
-            const auto entry = list.find(key);
-            if (entry == list.end())
-                list.insert(key, value);
-            else
-                *entry += QLatin1String(", ") + value;
-        }
-        return list;
+                return detectLanguageAlt(value, language);
+            });
     });
 }
 
