@@ -272,8 +272,10 @@ bool Pictavo::setIptcTagsStringList(const char* key, int maxLength, const QStrin
 QStringList Pictavo::getIptcKeywords() const
 {
     return guarded(QStringLiteral("Cannot get Iptc Keywords from image using Exiv2 "), QStringList(), [&] {
-        const QStringList keywords =
-            readList(d->iptc(), "Iptc.Application2.Keywords", Decoding::Utf8, false);
+        const Exiv2::IptcData& iptc = d->iptc();
+        if (iptc.empty())
+            return QStringList();
+        const QStringList keywords = readList(iptc, "Iptc.Application2.Keywords", Decoding::Utf8, false);
         qCDebug(pictavoLog) << d->filePath << " ==> Read Iptc Keywords: " << keywords;
         return keywords;
     });

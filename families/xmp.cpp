@@ -66,15 +66,18 @@ const Exiv2::LangAltValue* langAltOf(const Exiv2::Xmpdatum& datum)
     return dynamic_cast<const Exiv2::LangAltValue*>(&datum.value());
 }
 
-/// The items of the first property @p key when it is an array of @p type.
-QStringList arrayItems(Exiv2::XmpData& xmp, const char* key, Exiv2::TypeId type, bool replaceLineBreaks)
+/// The first property @p key when it is an array of @p type; null otherwise.
+const Exiv2::Xmpdatum* arrayOf(Exiv2::XmpData& xmp, const char* key, Exiv2::TypeId type)
+{
+    const auto it = xmp.findKey(Exiv2::XmpKey(key));
+    return it == xmp.end() || it->typeId() != type ? nullptr : &*it;
+}
+
+QStringList itemsOf(const Exiv2::Xmpdatum& array, bool replaceLineBreaks)
 {
     QStringList items;
-    const auto it = xmp.findKey(Exiv2::XmpKey(key));
-    if (it == xmp.end() || it->typeId() != type)
-        return items;
-    for (long i = 0; i < Engine::count(it->value()); ++i)
-        items << withLineBreaks(fromEngineText(it->toString(i)), replaceLineBreaks);
+    for (long i = 0; i < Engine::count(array.value()); ++i)
+        items << withLineBreaks(fromEngineText(array.toString(i)), replaceLineBreaks);
     return items;
 }
 
@@ -310,7 +313,10 @@ bool writeArray(const Pictavo& meta, Pictavo::Private& d, const char* key, const
 QStringList Pictavo::getXmpTagStringSeq(const char* xmpTagName, bool replaceLineBreaks) const
 {
     return guarded(findKeyContext(xmpTagName), QStringList(), [&] {
-        const QStringList items = arrayItems(d->xmp(), xmpTagName, Exiv2::xmpSeq, replaceLineBreaks);
+        const Exiv2::Xmpdatum* array = arrayOf(d->xmp(), xmpTagName, Exiv2::xmpSeq);
+        if (!array)
+            return QStringList();
+        const QStringList items = itemsOf(*array, replaceLineBreaks);
         qCDebug(pictavoLog) << "XMP String Seq (" << xmpTagName << "): " << items;
         return items;
     });
@@ -327,7 +333,8 @@ bool Pictavo::setXmpTagStringSeq(const char* xmpTagName, const QStringList& item
 QStringList Pictavo::getXmpTagStringBag(const char* xmpTagName, bool replaceLineBreaks) const
 {
     return guarded(findKeyContext(xmpTagName), QStringList(), [&] {
-        return arrayItems(d->xmp(), xmpTagName, Exiv2::xmpBag, replaceLineBreaks);
+        const Exiv2::Xmpdatum* array = arrayOf(d->xmp(), xmpTagName, Exiv2::xmpBag);
+        return array ? itemsOf(*array, replaceLineBreaks) : QStringList();
     });
 }
 
@@ -462,12 +469,8 @@ QVariant Pictavo::getXmpTagVariant(const char* xmpTagName, bool rationalAsPair, 
             case Exiv2::xmpAlt:
             case Exiv2::xmpBag:
             case Exiv2::xmpSeq:
-            {
-                QStringList items;
-                for (long i = 0; i < Engine::count(value); ++i)
-                    items << fromEngineText(it->toString(i));
-                return QVariant(items);
-            }
+                // Array items keep their line feeds.
+                return QVariant(itemsOf(*it, false));
             case Exiv2::langAlt:
             {
                 QVariantMap alternatives;

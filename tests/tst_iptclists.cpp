@@ -2,6 +2,7 @@
 
 #include "testsupport.h"
 
+#include <QLoggingCategory>
 #include <QTemporaryDir>
 
 using PictavoIface::Pictavo;
@@ -111,6 +112,7 @@ private Q_SLOTS:
     void vetoChangesNothing();
     void badKeyChangesNothing();
     void readersDecoding();
+    void keywordDebugLines();
     void readerKeyMatching_data();
     void readerKeyMatching();
     void dataListValues();
@@ -295,6 +297,24 @@ void TestIptcLists::readersDecoding()
     QCOMPARE(meta.getIptcTagsStringList(keywordsKey), QStringList({word, QStringLiteral("two\nlines")}));
     QCOMPARE(meta.getIptcKeywords(), QStringList({word, QStringLiteral("two\nlines")}));
     QVERIFY(log.criticals().isEmpty());
+}
+
+void TestIptcLists::keywordDebugLines()
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("libPictavo.debug=true"));
+    LogCapture log;
+    Pictavo meta;
+    // No IPTC data at all: nothing to read, nothing logged.
+    QVERIFY(meta.getIptcKeywords().isEmpty());
+    const QStringList silent = log.debugs();
+    QVERIFY(meta.setIptcKeywords({}, {QStringLiteral("a"), QStringLiteral("b")}));
+    QVERIFY(meta.setIptcTagsStringList(keywordsKey, 64, {}, {QStringLiteral("c")}));
+    QCOMPARE(meta.getIptcKeywords(), QStringList({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
+    QLoggingCategory::setFilterRules(QString());
+    QVERIFY(silent.isEmpty());
+    QCOMPARE(log.debugs(), QStringList({QStringLiteral("\"\"  ==> New Iptc Keywords:  (\"a\", \"b\")"),
+                                        QStringLiteral("\"\"  :  Iptc.Application2.Keywords  =>  \"c\""),
+                                        QStringLiteral("\"\"  ==> Read Iptc Keywords:  (\"a\", \"b\", \"c\")")}));
 }
 
 void TestIptcLists::readerKeyMatching_data()
