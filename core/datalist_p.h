@@ -26,7 +26,7 @@ enum class RepeatedKey
 
 /// Lists the engine data @p data (Exif, IPTC or XMP) in key order.
 /// @p keyText gives the listed key from the engine's key string, @p valueText
-/// the printed value of a datum. A datum is listed when @p groupFilter is
+/// the printed value of a datum (given with that key string). A datum is listed when @p groupFilter is
 /// empty, or when its key's group (second dot-separated part) is in it
 /// (exact, case-sensitive) and @p invertFilter is false, or is not in it and
 /// @p invertFilter is true.
@@ -55,7 +55,7 @@ Pictavo::TagValueMap tagsDataList(const Data& data, const QStringList& groupFilt
     for (const Entry& entry : sorted)
     {
         const QString key = keyText(entry.key);
-        QString value = valueText(*entry.datum);
+        QString value = valueText(*entry.datum, entry.key);
         value.replace(QLatin1Char('\n'), QLatin1Char(' '));
 
         if (!groupFilter.isEmpty()

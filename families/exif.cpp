@@ -436,10 +436,10 @@ Pictavo::TagValueMap Pictavo::getExifTagsDataList(const QStringList& groupFilter
         return tagsDataList(
             d->exif(), groupFilter, invertFilter, RepeatedKey::LastWins,
             [](const std::string& key) { return QString::fromLatin1(key.c_str()); },
-            [](const Exiv2::Exifdatum& datum) {
-                if (datum.key() == "Exif.Photo.UserComment")
+            [](const Exiv2::Exifdatum& datum, const std::string& key) {
+                if (key == "Exif.Photo.UserComment")
                     return decodeExifComment(datum);
-                if (datum.key() == "Exif.Image.0x935c")
+                if (key == "Exif.Image.0x935c")
                     return QString::number(datum.size());
                 // print() writes into a stream of its own, so no formatting
                 // state carries over from one value to the next.

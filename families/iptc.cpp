@@ -347,8 +347,8 @@ Pictavo::TagValueMap Pictavo::getIptcTagsDataList(const QStringList& groupFilter
         return tagsDataList(
             iptc, groupFilter, invertFilter, RepeatedKey::Joined,
             [](const std::string& key) { return QString::fromLocal8Bit(key.c_str()); },
-            [&](const Exiv2::Iptcdatum& datum) {
-                if (datum.key() == charsetKey)
+            [&](const Exiv2::Iptcdatum& datum, const std::string& key) {
+                if (key == charsetKey)
                     return QString::fromLatin1(iptc.detectCharset());
                 return QString::fromUtf8(streamed(datum));
             });

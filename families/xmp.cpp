@@ -491,7 +491,7 @@ Pictavo::TagValueMap Pictavo::getXmpTagsDataList(const QStringList& groupFilter,
         return tagsDataList(
             d->xmp(), groupFilter, invertFilter, RepeatedKey::Joined,
             [](const std::string& key) { return QString::fromLatin1(key.c_str()); },
-            [](const Exiv2::Xmpdatum& datum) {
+            [](const Exiv2::Xmpdatum& datum, const std::string&) {
                 const QString value = fromEngineText(printed(datum));
                 if (datum.typeId() != Exiv2::langAlt)
                     return value;
