@@ -444,8 +444,8 @@ QVariant Pictavo::getXmpTagVariant(const char* xmpTagName, bool rationalAsPair, 
             case Exiv2::unsignedLong:
             case Exiv2::signedShort:
             case Exiv2::signedLong:
-                // The component's low 32 bits, read as a signed int.
-                return QVariant(static_cast<int>(static_cast<uint32_t>(Engine::toInt64(value, 0))));
+                // The component as the engine's unsigned 32 bits, read as a signed int.
+                return QVariant(static_cast<int>(Engine::toUint32(value, 0)));
             case Exiv2::unsignedRational:
             case Exiv2::signedRational:
             {

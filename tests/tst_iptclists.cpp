@@ -1,12 +1,13 @@
 // IPTC repeatable string lists and the printable IPTC data list.
 
-#include "testsupport.h"
+#include "iptcfixtures.h"
 
 #include <QLoggingCategory>
 #include <QTemporaryDir>
 
 using PictavoIface::Pictavo;
 using namespace TestSupport;
+using namespace IptcFixtures;
 
 namespace
 {
@@ -14,43 +15,6 @@ namespace
 const char* const keywordsKey = "Iptc.Application2.Keywords";
 const char* const subjectKey = "Iptc.Application2.Subject";
 const char* const categoryKey = "Iptc.Application2.SuppCategory";
-
-class HookedPictavo : public Pictavo
-{
-public:
-    bool setProgramId(bool on) const override
-    {
-        calls << on;
-        return allow;
-    }
-    mutable QList<bool> calls;
-    bool allow = true;
-};
-
-using Datasets = QList<QPair<QByteArray, QByteArray>>;
-
-QByteArray encodeIptc(const Datasets& datasets)
-{
-    Exiv2::IptcData iptc;
-    for (const auto& dataset : datasets)
-    {
-        Exiv2::StringValue value(dataset.second.toStdString());
-        iptc.add(Exiv2::IptcKey(dataset.first.toStdString()), &value);
-    }
-    return PictavoIface::Engine::toByteArray(Exiv2::IptcParser::encode(iptc));
-}
-
-/// The datasets as the raw engine reads them back from the encoded block.
-Datasets decodeIptc(const QByteArray& bytes)
-{
-    Exiv2::IptcData iptc;
-    Exiv2::IptcParser::decode(iptc, reinterpret_cast<const Exiv2::byte*>(bytes.constData()),
-                              static_cast<uint32_t>(bytes.size()));
-    Datasets result;
-    for (const Exiv2::Iptcdatum& datum : iptc)
-        result << qMakePair(QByteArray::fromStdString(datum.key()), QByteArray::fromStdString(datum.toString()));
-    return result;
-}
 
 /// The stored values of @p key, as bytes, in order.
 QList<QByteArray> storedValues(const Pictavo& meta, const char* key)
@@ -430,12 +394,7 @@ void TestIptcLists::savedKeywordsReadBackInOtherTools()
     QVERIFY(meta.setIptcKeywords({}, keywords));
     QVERIFY(meta.setIptcSubCategories({}, {QString::fromUtf8("Été")}));
     const QByteArray block = meta.getIptc();
-    QVERIFY(editWithEngine(path, [&](Exiv2::Image& image) {
-        Exiv2::IptcData iptc;
-        Exiv2::IptcParser::decode(iptc, reinterpret_cast<const Exiv2::byte*>(block.constData()),
-                                  static_cast<uint32_t>(block.size()));
-        image.setIptcData(iptc);
-    }));
+    QVERIFY(editWithEngine(path, [&](Exiv2::Image& image) { image.setIptcData(engineIptc(block)); }));
 
     const QByteArray out = runProgram(QStringLiteral("exiftool"),
                                       {QStringLiteral("-s3"), QStringLiteral("-sep"), QStringLiteral("|"),
