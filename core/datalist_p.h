@@ -9,10 +9,7 @@
 
 #include <QStringList>
 
-#include <algorithm>
 #include <string>
-#include <type_traits>
-#include <vector>
 
 namespace PictavoIface
 {
@@ -24,38 +21,29 @@ enum class RepeatedKey
     Joined    ///< the values are joined with ", " in the order met
 };
 
-/// Lists the engine data @p data (Exif, IPTC or XMP) in key order.
+/// Lists the engine data @p data (Exif, IPTC or XMP) by key.
 /// @p keyText gives the listed key from the engine's key string, @p valueText
-/// the printed value of a datum (given with that key string). A datum is listed when @p groupFilter is
-/// empty, or when its key's group (second dot-separated part) is in it
-/// (exact, case-sensitive) and @p invertFilter is false, or is not in it and
-/// @p invertFilter is true.
+/// the printed value of a datum (given with that key string). A datum is
+/// listed when @p groupFilter is empty, or when its key's group (second
+/// dot-separated part) is in it (exact, case-sensitive) and @p invertFilter is
+/// false, or is not in it and @p invertFilter is true.
 ///
-/// The datums are put in order through pointers, so the container keeps its
-/// own order without being copied. The sort is stable: the datums of one key
-/// stay in their stored order (the engine's own sorts of IPTC and XMP data
-/// are not stable and shuffle them once there are more than a few datums).
+/// The data is read in place, in the container's order. The map orders the
+/// keys; the datums of one key are met in their stored order, which is the
+/// order a stable sort by key leaves them in. So the list is the one a sorted
+/// copy would give, without the copy and without a sort whose comparisons
+/// build two key strings each (and the engine's own sorts of IPTC and XMP
+/// data are not stable: they shuffle the datums of one key).
 template <typename Data, typename KeyText, typename ValueText>
 Pictavo::TagValueMap tagsDataList(const Data& data, const QStringList& groupFilter, bool invertFilter,
                                   RepeatedKey repeated, KeyText&& keyText, ValueText&& valueText)
 {
-    using Datum = std::decay_t<decltype(*data.begin())>;
-    struct Entry
-    {
-        std::string key;
-        const Datum* datum;
-    };
-    std::vector<Entry> sorted;
-    for (const Datum& datum : data)
-        sorted.push_back(Entry{datum.key(), &datum});
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [](const Entry& lhs, const Entry& rhs) { return lhs.key < rhs.key; });
-
     Pictavo::TagValueMap map;
-    for (const Entry& entry : sorted)
+    for (const auto& datum : data)
     {
-        const QString key = keyText(entry.key);
-        QString value = valueText(*entry.datum, entry.key);
+        const std::string engineKey = datum.key();
+        const QString key = keyText(engineKey);
+        QString value = valueText(datum, engineKey);
         value.replace(QLatin1Char('\n'), QLatin1Char(' '));
 
         if (!groupFilter.isEmpty()

@@ -432,7 +432,7 @@ bool Pictavo::setExifComment(const QString& comment, bool withProgramId) const
 Pictavo::TagValueMap Pictavo::getExifTagsDataList(const QStringList& groupFilter, bool invertFilter) const
 {
     return guarded(QStringLiteral("Cannot parse EXIF metadata using Exiv2 "), TagValueMap(), [&] {
-        // Of repeated keys, the last one in key order is listed.
+        // Of repeated keys, the last one stored is listed.
         return tagsDataList(
             d->exif(), groupFilter, invertFilter, RepeatedKey::LastWins,
             [](const std::string& key) { return QString::fromLatin1(key.c_str()); },
