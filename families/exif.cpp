@@ -3,6 +3,7 @@
 // printable list of every tag.
 
 #include "core/comments_p.h"
+#include "core/datalist_p.h"
 #include "core/pictavo_p.h"
 
 #include <QDebug>
@@ -431,37 +432,19 @@ bool Pictavo::setExifComment(const QString& comment, bool withProgramId) const
 Pictavo::TagValueMap Pictavo::getExifTagsDataList(const QStringList& groupFilter, bool invertFilter) const
 {
     return guarded(QStringLiteral("Cannot parse EXIF metadata using Exiv2 "), TagValueMap(), [&] {
-        TagValueMap result;
-        const Exiv2::ExifData& exif = d->exif();
-        if (exif.empty())
-            return result;
-
-        // Sorted on a working copy: the container keeps its own order.
-        Exiv2::ExifData sorted(exif);
-        sorted.sortByKey();
-
-        for (const Exiv2::Exifdatum& datum : sorted)
-        {
-            const QString key = QString::fromLatin1(datum.key().c_str());
-            QString value;
-            if (key == QLatin1String("Exif.Photo.UserComment"))
-                value = decodeExifComment(datum);
-            else if (key == QLatin1String("Exif.Image.0x935c"))
-                value = QString::number(datum.size());
-            else
+        // Of repeated keys, the last one stored is listed.
+        return tagsDataList(
+            d->exif(), groupFilter, invertFilter, RepeatedKey::LastWins,
+            [](const std::string& key) { return QString::fromLatin1(key.c_str()); },
+            [](const Exiv2::Exifdatum& datum, const std::string& key) {
+                if (key == "Exif.Photo.UserComment")
+                    return decodeExifComment(datum);
+                if (key == "Exif.Image.0x935c")
+                    return QString::number(datum.size());
                 // print() writes into a stream of its own, so no formatting
                 // state carries over from one value to the next.
-                value = printedText(datum.print(), false);
-            value.replace(QLatin1Char('\n'), QLatin1Char(' '));
-
-            if (!groupFilter.isEmpty()
-                && groupFilter.contains(key.section(QLatin1Char('.'), 1, 1)) == invertFilter)
-                continue;
-
-            // Of repeated keys, the last one after sorting is listed.
-            result.insert(key, value);
-        }
-        return result;
+                return printedText(datum.print(), false);
+            });
     });
 }
 

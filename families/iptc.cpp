@@ -6,6 +6,7 @@
 // ESC % G in "Iptc.Envelope.CharacterSet". Readers do not look at the marker;
 // each decodes with the fixed encoding its callers have always relied on.
 
+#include "core/datalist_p.h"
 #include "core/pictavo_p.h"
 
 #include <QDebug>
@@ -271,8 +272,10 @@ bool Pictavo::setIptcTagsStringList(const char* key, int maxLength, const QStrin
 QStringList Pictavo::getIptcKeywords() const
 {
     return guarded(QStringLiteral("Cannot get Iptc Keywords from image using Exiv2 "), QStringList(), [&] {
-        const QStringList keywords =
-            readList(d->iptc(), "Iptc.Application2.Keywords", Decoding::Utf8, false);
+        const Exiv2::IptcData& iptc = d->iptc();
+        if (iptc.empty())
+            return QStringList();
+        const QStringList keywords = readList(iptc, "Iptc.Application2.Keywords", Decoding::Utf8, false);
         qCDebug(pictavoLog) << d->filePath << " ==> Read Iptc Keywords: " << keywords;
         return keywords;
     });
@@ -339,43 +342,16 @@ bool Pictavo::setIptcSubCategories(const QStringList& oldCategories, const QStri
 Pictavo::TagValueMap Pictavo::getIptcTagsDataList(const QStringList& groupFilter, bool invertFilter) const
 {
     return guarded(QStringLiteral("Cannot parse Iptc metadata using Exiv2 "), TagValueMap(), [&] {
-        TagValueMap map;
-        if (d->iptc().empty())
-            return map;
-
-        // Sorted on a copy, so the container keeps its own order of datasets.
-        // The engine's own sort by key is not stable: past a handful of
-        // datasets it shuffles the entries of a repeated key, and keywords
-        // would be joined out of their stored order. A stable sort by the same
-        // key text gives the engine's order of keys and keeps each key's
-        // entries as stored.
-        Exiv2::IptcData sorted = d->iptc();
-        std::stable_sort(sorted.begin(), sorted.end(),
-                         [](const Exiv2::Iptcdatum& lhs, const Exiv2::Iptcdatum& rhs) {
-                             return lhs.key() < rhs.key();
-                         });
-
-        for (const Exiv2::Iptcdatum& datum : sorted)
-        {
-            const QString key = QString::fromLocal8Bit(datum.key().c_str());
-            QString value;
-            if (key == QLatin1String(charsetKey))
-                value = QString::fromLatin1(sorted.detectCharset());
-            else
-                value = QString::fromUtf8(streamed(datum));
-            value.replace(QLatin1Char('\n'), QLatin1Char(' '));
-
-            if (!groupFilter.isEmpty() &&
-                groupFilter.contains(key.section(QLatin1Char('.'), 1, 1), Qt::CaseSensitive) == invertFilter)
-                continue;
-
-            auto it = map.find(key);
-            if (it == map.end())
-                map.insert(key, value);
-            else
-                *it += QLatin1String(", ") + value;
-        }
-        return map;
+        const Exiv2::IptcData& iptc = d->iptc();
+        // Repeated datasets (keywords, subjects) are joined in their stored order.
+        return tagsDataList(
+            iptc, groupFilter, invertFilter, RepeatedKey::Joined,
+            [](const std::string& key) { return QString::fromLocal8Bit(key.c_str()); },
+            [&](const Exiv2::Iptcdatum& datum, const std::string& key) {
+                if (key == charsetKey)
+                    return QString::fromLatin1(iptc.detectCharset());
+                return QString::fromUtf8(streamed(datum));
+            });
     });
 }
 

@@ -3,6 +3,7 @@
 // Text crosses the engine as UTF-8; every property key is parsed by the engine.
 
 #include "core/comments_p.h"
+#include "core/datalist_p.h"
 #include "core/pictavo_p.h"
 
 #include <QDebug>
@@ -65,15 +66,18 @@ const Exiv2::LangAltValue* langAltOf(const Exiv2::Xmpdatum& datum)
     return dynamic_cast<const Exiv2::LangAltValue*>(&datum.value());
 }
 
-/// The items of the first property @p key when it is an array of @p type.
-QStringList arrayItems(Exiv2::XmpData& xmp, const char* key, Exiv2::TypeId type, bool replaceLineBreaks)
+/// The first property @p key when it is an array of @p type; null otherwise.
+const Exiv2::Xmpdatum* arrayOf(Exiv2::XmpData& xmp, const char* key, Exiv2::TypeId type)
+{
+    const auto it = xmp.findKey(Exiv2::XmpKey(key));
+    return it == xmp.end() || it->typeId() != type ? nullptr : &*it;
+}
+
+QStringList itemsOf(const Exiv2::Xmpdatum& array, bool replaceLineBreaks)
 {
     QStringList items;
-    const auto it = xmp.findKey(Exiv2::XmpKey(key));
-    if (it == xmp.end() || it->typeId() != type)
-        return items;
-    for (long i = 0; i < Engine::count(it->value()); ++i)
-        items << withLineBreaks(fromEngineText(it->toString(i)), replaceLineBreaks);
+    for (long i = 0; i < Engine::count(array.value()); ++i)
+        items << withLineBreaks(fromEngineText(array.toString(i)), replaceLineBreaks);
     return items;
 }
 
@@ -309,7 +313,10 @@ bool writeArray(const Pictavo& meta, Pictavo::Private& d, const char* key, const
 QStringList Pictavo::getXmpTagStringSeq(const char* xmpTagName, bool replaceLineBreaks) const
 {
     return guarded(findKeyContext(xmpTagName), QStringList(), [&] {
-        const QStringList items = arrayItems(d->xmp(), xmpTagName, Exiv2::xmpSeq, replaceLineBreaks);
+        const Exiv2::Xmpdatum* array = arrayOf(d->xmp(), xmpTagName, Exiv2::xmpSeq);
+        if (!array)
+            return QStringList();
+        const QStringList items = itemsOf(*array, replaceLineBreaks);
         qCDebug(pictavoLog) << "XMP String Seq (" << xmpTagName << "): " << items;
         return items;
     });
@@ -326,7 +333,8 @@ bool Pictavo::setXmpTagStringSeq(const char* xmpTagName, const QStringList& item
 QStringList Pictavo::getXmpTagStringBag(const char* xmpTagName, bool replaceLineBreaks) const
 {
     return guarded(findKeyContext(xmpTagName), QStringList(), [&] {
-        return arrayItems(d->xmp(), xmpTagName, Exiv2::xmpBag, replaceLineBreaks);
+        const Exiv2::Xmpdatum* array = arrayOf(d->xmp(), xmpTagName, Exiv2::xmpBag);
+        return array ? itemsOf(*array, replaceLineBreaks) : QStringList();
     });
 }
 
@@ -436,8 +444,8 @@ QVariant Pictavo::getXmpTagVariant(const char* xmpTagName, bool rationalAsPair, 
             case Exiv2::unsignedLong:
             case Exiv2::signedShort:
             case Exiv2::signedLong:
-                // The component's low 32 bits, read as a signed int.
-                return QVariant(static_cast<int>(static_cast<uint32_t>(Engine::toInt64(value, 0))));
+                // The component as the engine's unsigned 32 bits, read as a signed int.
+                return QVariant(static_cast<int>(Engine::toUint32(value, 0)));
             case Exiv2::unsignedRational:
             case Exiv2::signedRational:
             {
@@ -461,12 +469,8 @@ QVariant Pictavo::getXmpTagVariant(const char* xmpTagName, bool rationalAsPair, 
             case Exiv2::xmpAlt:
             case Exiv2::xmpBag:
             case Exiv2::xmpSeq:
-            {
-                QStringList items;
-                for (long i = 0; i < Engine::count(value); ++i)
-                    items << fromEngineText(it->toString(i));
-                return QVariant(items);
-            }
+                // Array items keep their line feeds.
+                return QVariant(itemsOf(*it, false));
             case Exiv2::langAlt:
             {
                 QVariantMap alternatives;
@@ -484,36 +488,17 @@ QVariant Pictavo::getXmpTagVariant(const char* xmpTagName, bool rationalAsPair, 
 Pictavo::TagValueMap Pictavo::getXmpTagsDataList(const QStringList& groupFilter, bool invertFilter) const
 {
     return guarded(QStringLiteral("Cannot parse Xmp metadata using Exiv2 "), TagValueMap(), [&] {
-        TagValueMap list;
-        const Exiv2::XmpData& xmp = d->xmp();
-        if (xmp.empty())
-            return list;
-
-        // Listed in key order without reordering the container's own data.
-        Exiv2::XmpData sorted(xmp);
-        sorted.sortByKey();
-        for (const Exiv2::Xmpdatum& datum : sorted)
-        {
-            const QString key = QString::fromLatin1(datum.key().c_str());
-            QString value = fromEngineText(printed(datum));
-            if (datum.typeId() == Exiv2::langAlt)
-            {
+        return tagsDataList(
+            d->xmp(), groupFilter, invertFilter, RepeatedKey::Joined,
+            [](const std::string& key) { return QString::fromLatin1(key.c_str()); },
+            [](const Exiv2::Xmpdatum& datum, const std::string&) {
+                const QString value = fromEngineText(printed(datum));
+                if (datum.typeId() != Exiv2::langAlt)
+                    return value;
+                // Only the text: the language prefix of the first alternative goes.
                 QString language;
-                value = detectLanguageAlt(value, language);
-            }
-            value.replace(QLatin1Char('\n'), QLatin1Char(' '));
-
-            if (!groupFilter.isEmpty()
-                && groupFilter.contains(key.section(QLatin1Char('.'), 1, 1)) == invertFilter)
-                continue;
-
-            const auto entry = list.find(key);
-            if (entry == list.end())
-                list.insert(key, value);
-            else
-                *entry += QLatin1String(", ") + value;
-        }
-        return list;
+                return detectLanguageAlt(value, language);
+            });
     });
 }
 

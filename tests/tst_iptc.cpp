@@ -1,52 +1,25 @@
 // IPTC block, single datasets and the UTF-8 character-set rule.
 
-#include "testsupport.h"
+#include "iptcfixtures.h"
 
 #include <QTemporaryDir>
 
 using PictavoIface::Pictavo;
 using namespace TestSupport;
+using namespace IptcFixtures;
 
 namespace
 {
 
 const QByteArray utf8Marker("\x1b%G");
 
-/// A container whose program-id hook counts its calls and may veto.
-class HookedPictavo : public Pictavo
+/// The raw engine's reading of IIM bytes, as "key=value" lines in order,
+/// the values in hex.
+QStringList decodedLines(const QByteArray& bytes)
 {
-public:
-    bool setProgramId(bool on) const override
-    {
-        calls << on;
-        return allow;
-    }
-    mutable QList<bool> calls;
-    bool allow = true;
-};
-
-/// IIM bytes for the given (key, text) datasets, encoded by the raw engine.
-QByteArray encodeIptc(const QList<QPair<const char*, QByteArray>>& datasets)
-{
-    Exiv2::IptcData iptc;
-    for (const auto& dataset : datasets)
-    {
-        Exiv2::StringValue value(dataset.second.toStdString());
-        iptc.add(Exiv2::IptcKey(dataset.first), &value);
-    }
-    return PictavoIface::Engine::toByteArray(Exiv2::IptcParser::encode(iptc));
-}
-
-/// The raw engine's reading of IIM bytes, as "key=value" lines in order.
-QStringList decodeIptc(const QByteArray& bytes)
-{
-    Exiv2::IptcData iptc;
-    Exiv2::IptcParser::decode(iptc, reinterpret_cast<const Exiv2::byte*>(bytes.constData()),
-                              static_cast<uint32_t>(bytes.size()));
     QStringList lines;
-    for (const Exiv2::Iptcdatum& datum : iptc)
-        lines << QString::fromStdString(datum.key()) + QLatin1Char('=') +
-                     QString::fromLatin1(QByteArray::fromStdString(datum.toString()).toHex());
+    for (const auto& dataset : decodeIptc(bytes))
+        lines << QString::fromLatin1(dataset.first) + QLatin1Char('=') + QString::fromLatin1(dataset.second.toHex());
     return lines;
 }
 
@@ -122,7 +95,7 @@ void TestIptc::blockRoundTrip()
 
     Pictavo other;
     QVERIFY(other.setIptc(meta.getIptc()));
-    QCOMPARE(decodeIptc(other.getIptc()), decodeIptc(bytes));
+    QCOMPARE(decodedLines(other.getIptc()), decodedLines(bytes));
 }
 
 void TestIptc::photoshopResource()
@@ -138,7 +111,7 @@ void TestIptc::photoshopResource()
     uint32_t dataSize = 0;
     QCOMPARE(PictavoIface::Engine::locateIptcIrb(block, &record, &headerSize, &dataSize), 0);
     const QByteArray payload(reinterpret_cast<const char*>(record) + headerSize, static_cast<int>(dataSize));
-    QCOMPARE(decodeIptc(payload), decodeIptc(meta.getIptc(false)));
+    QCOMPARE(decodedLines(payload), decodedLines(meta.getIptc(false)));
     QCOMPARE(int(block.size()), int(((headerSize + dataSize + 1) / 2) * 2));
 }
 
@@ -150,7 +123,7 @@ void TestIptc::stringIsUtf8WithMarker()
 
     // Proven on the encoded bytes, read back by the raw engine (the encoder
     // writes the envelope record first).
-    QCOMPARE(decodeIptc(meta.getIptc()),
+    QCOMPARE(decodedLines(meta.getIptc()),
              QStringList({QStringLiteral("Iptc.Envelope.CharacterSet=1b2547"),
                           QStringLiteral("Iptc.Application2.Caption=") + QString::fromLatin1(QByteArray("M\xc3\xbcller").toHex())}));
     QCOMPARE(meta.getIptcTagData("Iptc.Envelope.CharacterSet"), utf8Marker);
@@ -182,7 +155,7 @@ void TestIptc::markerReplacesAnyCharacterSetValue()
     QVERIFY(meta.setIptcTagData("Iptc.Envelope.CharacterSet", QByteArray("\x1b(B")));
     QVERIFY(meta.setIptcTagString("Iptc.Application2.Caption", QStringLiteral("x")));
     QCOMPARE(meta.getIptcTagData("Iptc.Envelope.CharacterSet"), utf8Marker);
-    QCOMPARE(decodeIptc(meta.getIptc()).filter(QStringLiteral("CharacterSet")),
+    QCOMPARE(decodedLines(meta.getIptc()).filter(QStringLiteral("CharacterSet")),
              QStringList(QStringLiteral("Iptc.Envelope.CharacterSet=1b2547")));
 }
 
@@ -192,7 +165,7 @@ void TestIptc::firstDatasetOnly()
     QVERIFY(meta.setIptc(threeKeywords()));
     QCOMPARE(meta.getIptcTagString("Iptc.Application2.Keywords"), QStringLiteral("a"));
     QVERIFY(meta.setIptcTagString("Iptc.Application2.Keywords", QStringLiteral("z")));
-    const QStringList lines = decodeIptc(meta.getIptc());
+    const QStringList lines = decodedLines(meta.getIptc());
     QCOMPARE(lines.filter(QStringLiteral("Keywords")),
              QStringList({QStringLiteral("Iptc.Application2.Keywords=7a"),
                           QStringLiteral("Iptc.Application2.Keywords=62"),
@@ -205,7 +178,7 @@ void TestIptc::removeEveryMatch()
     Pictavo meta;
     QVERIFY(meta.setIptc(threeKeywords()));
     QVERIFY(meta.removeIptcTag("Iptc.Application2.Keywords"));
-    QCOMPARE(decodeIptc(meta.getIptc()),
+    QCOMPARE(decodedLines(meta.getIptc()),
              QStringList(QStringLiteral("Iptc.Application2.Caption=") + QString::fromLatin1(QByteArray("caption").toHex())));
     QVERIFY(!meta.removeIptcTag("Iptc.Application2.Keywords"));
     QVERIFY(log.criticals().isEmpty());
@@ -243,7 +216,7 @@ void TestIptc::tagData()
     QVERIFY(meta.setIptc(threeKeywords()));
     QVERIFY(meta.setIptcTagData("Iptc.Application2.Keywords", QByteArray("first")));
     QCOMPARE(meta.getIptcTagData("Iptc.Application2.Keywords"), QByteArray("first"));
-    QCOMPARE(decodeIptc(meta.getIptc()).filter(QStringLiteral("Keywords")).size(), 3);
+    QCOMPARE(decodedLines(meta.getIptc()).filter(QStringLiteral("Keywords")).size(), 3);
     // Raw bytes set no marker.
     QVERIFY(meta.getIptcTagData("Iptc.Envelope.CharacterSet").isEmpty());
 }
@@ -360,12 +333,7 @@ void TestIptc::savedTextReadsBackInOtherTools()
     QVERIFY(meta.setIptcTagString("Iptc.Application2.Caption", caption));
     QVERIFY(meta.setIptcTagString("Iptc.Application2.City", QString::fromUtf8("Zürich")));
     const QByteArray block = meta.getIptc();
-    QVERIFY(editWithEngine(path, [&](Exiv2::Image& image) {
-        Exiv2::IptcData iptc;
-        Exiv2::IptcParser::decode(iptc, reinterpret_cast<const Exiv2::byte*>(block.constData()),
-                                  static_cast<uint32_t>(block.size()));
-        image.setIptcData(iptc);
-    }));
+    QVERIFY(editWithEngine(path, [&](Exiv2::Image& image) { image.setIptcData(engineIptc(block)); }));
 
     // ExifTool sees the marker and decodes the text as UTF-8.
     const QByteArray out = runProgram(QStringLiteral("exiftool"),
@@ -383,7 +351,7 @@ void TestIptc::savedTextReadsBackInOtherTools()
     // And the file loads back into a container with the same datasets.
     Pictavo loaded;
     QVERIFY(loaded.load(path));
-    QCOMPARE(decodeIptc(loaded.getIptc()), decodeIptc(block));
+    QCOMPARE(decodedLines(loaded.getIptc()), decodedLines(block));
 }
 
 PICTAVO_TEST_MAIN(TestIptc)

@@ -1,11 +1,13 @@
 // IPTC repeatable string lists and the printable IPTC data list.
 
-#include "testsupport.h"
+#include "iptcfixtures.h"
 
+#include <QLoggingCategory>
 #include <QTemporaryDir>
 
 using PictavoIface::Pictavo;
 using namespace TestSupport;
+using namespace IptcFixtures;
 
 namespace
 {
@@ -13,43 +15,6 @@ namespace
 const char* const keywordsKey = "Iptc.Application2.Keywords";
 const char* const subjectKey = "Iptc.Application2.Subject";
 const char* const categoryKey = "Iptc.Application2.SuppCategory";
-
-class HookedPictavo : public Pictavo
-{
-public:
-    bool setProgramId(bool on) const override
-    {
-        calls << on;
-        return allow;
-    }
-    mutable QList<bool> calls;
-    bool allow = true;
-};
-
-using Datasets = QList<QPair<QByteArray, QByteArray>>;
-
-QByteArray encodeIptc(const Datasets& datasets)
-{
-    Exiv2::IptcData iptc;
-    for (const auto& dataset : datasets)
-    {
-        Exiv2::StringValue value(dataset.second.toStdString());
-        iptc.add(Exiv2::IptcKey(dataset.first.toStdString()), &value);
-    }
-    return PictavoIface::Engine::toByteArray(Exiv2::IptcParser::encode(iptc));
-}
-
-/// The datasets as the raw engine reads them back from the encoded block.
-Datasets decodeIptc(const QByteArray& bytes)
-{
-    Exiv2::IptcData iptc;
-    Exiv2::IptcParser::decode(iptc, reinterpret_cast<const Exiv2::byte*>(bytes.constData()),
-                              static_cast<uint32_t>(bytes.size()));
-    Datasets result;
-    for (const Exiv2::Iptcdatum& datum : iptc)
-        result << qMakePair(QByteArray::fromStdString(datum.key()), QByteArray::fromStdString(datum.toString()));
-    return result;
-}
 
 /// The stored values of @p key, as bytes, in order.
 QList<QByteArray> storedValues(const Pictavo& meta, const char* key)
@@ -111,6 +76,7 @@ private Q_SLOTS:
     void vetoChangesNothing();
     void badKeyChangesNothing();
     void readersDecoding();
+    void keywordDebugLines();
     void readerKeyMatching_data();
     void readerKeyMatching();
     void dataListValues();
@@ -297,6 +263,24 @@ void TestIptcLists::readersDecoding()
     QVERIFY(log.criticals().isEmpty());
 }
 
+void TestIptcLists::keywordDebugLines()
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("libPictavo.debug=true"));
+    LogCapture log;
+    Pictavo meta;
+    // No IPTC data at all: nothing to read, nothing logged.
+    QVERIFY(meta.getIptcKeywords().isEmpty());
+    const QStringList silent = log.debugs();
+    QVERIFY(meta.setIptcKeywords({}, {QStringLiteral("a"), QStringLiteral("b")}));
+    QVERIFY(meta.setIptcTagsStringList(keywordsKey, 64, {}, {QStringLiteral("c")}));
+    QCOMPARE(meta.getIptcKeywords(), QStringList({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
+    QLoggingCategory::setFilterRules(QString());
+    QVERIFY(silent.isEmpty());
+    QCOMPARE(log.debugs(), QStringList({QStringLiteral("\"\"  ==> New Iptc Keywords:  (\"a\", \"b\")"),
+                                        QStringLiteral("\"\"  :  Iptc.Application2.Keywords  =>  \"c\""),
+                                        QStringLiteral("\"\"  ==> Read Iptc Keywords:  (\"a\", \"b\", \"c\")")}));
+}
+
 void TestIptcLists::readerKeyMatching_data()
 {
     QTest::addColumn<QByteArray>("key");
@@ -410,12 +394,7 @@ void TestIptcLists::savedKeywordsReadBackInOtherTools()
     QVERIFY(meta.setIptcKeywords({}, keywords));
     QVERIFY(meta.setIptcSubCategories({}, {QString::fromUtf8("Été")}));
     const QByteArray block = meta.getIptc();
-    QVERIFY(editWithEngine(path, [&](Exiv2::Image& image) {
-        Exiv2::IptcData iptc;
-        Exiv2::IptcParser::decode(iptc, reinterpret_cast<const Exiv2::byte*>(block.constData()),
-                                  static_cast<uint32_t>(block.size()));
-        image.setIptcData(iptc);
-    }));
+    QVERIFY(editWithEngine(path, [&](Exiv2::Image& image) { image.setIptcData(engineIptc(block)); }));
 
     const QByteArray out = runProgram(QStringLiteral("exiftool"),
                                       {QStringLiteral("-s3"), QStringLiteral("-sep"), QStringLiteral("|"),

@@ -200,7 +200,11 @@ private slots:
         LogCapture log;
         Pictavo meta;
         QVERIFY(meta.setXmpTagStringSeq("Xmp.dc.creator", {QStringLiteral("a")}));
+        QVERIFY(meta.setXmpTagStringBag("Xmp.dc.subject", {QStringLiteral("b")}));
         meta.getXmpTagStringSeq("Xmp.dc.creator");
+        // A missing property, or one that is not a Seq, is read silently.
+        meta.getXmpTagStringSeq("Xmp.dc.type");
+        meta.getXmpTagStringSeq("Xmp.dc.subject");
         QLoggingCategory::setFilterRules(QString());
         QCOMPARE(log.debugs(), QStringList{QStringLiteral("XMP String Seq ( Xmp.dc.creator ):  (\"a\")")});
     }

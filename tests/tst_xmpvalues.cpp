@@ -153,6 +153,19 @@ private slots:
         QCOMPARE((--engineXmp(meta).end())->key(), std::string("Xmp.photoshop.City"));
     }
 
+    void dataListKeepsStoredOrder()
+    {
+        // Enough entries that an unstable sort would shuffle those of one key.
+        Pictavo meta;
+        QStringList labels;
+        for (int i = 0; i < 20; ++i)
+        {
+            labels << QString::number(i);
+            QVERIFY(meta.setXmpTagString("Xmp.xmp.Label", labels.last(), Pictavo::TextTag));
+        }
+        QCOMPARE(meta.getXmpTagsDataList().value(QStringLiteral("Xmp.xmp.Label")), labels.join(QStringLiteral(", ")));
+    }
+
     void dataListFilters_data()
     {
         QTest::addColumn<QStringList>("filter");
