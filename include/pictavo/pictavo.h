@@ -505,6 +505,21 @@ public:
     // Image properties: date and time
     // ------------------------------------------------------------------
 
+    /// The date and time the picture was taken, from the first usable of the
+    /// Exif, then XMP (video properties included), then IPTC sources; an
+    /// invalid QDateTime when there is none or on failure.
+    QDateTime getImageDateTime() const;
+    /// Writes @p dateTime to every creation key of Exif ("yyyy:MM:dd hh:mm:ss"),
+    /// XMP (ISO 8601) and IPTC (ISO date and time), and to the digitization
+    /// keys too with @p includeDigitized. False for an invalid @p dateTime
+    /// (before the program-id hook) and on failure; true otherwise.
+    bool setImageDateTime(const QDateTime& dateTime, bool includeDigitized = false,
+                          bool withProgramId = true) const;
+    /// The date and time the picture was digitized, from Exif, XMP or IPTC.
+    /// When there is none: getImageDateTime() with @p useCreationIfMissing,
+    /// else an invalid QDateTime.
+    QDateTime getDigitizationDateTime(bool useCreationIfMissing = false) const;
+
     // ------------------------------------------------------------------
     // Image properties: dimensions, colour workspace, program identity
     // ------------------------------------------------------------------
