@@ -185,11 +185,10 @@ bool Pictavo::Private::writeToImage(const QFileInfo& file) const
         const QString path = file.filePath();
         const QByteArray encodedPath = QFile::encodeName(path);
 
-        // The times are read before the file is read: reading may move the
+        // The status is read before the file is read: reading may move the
         // access time.
         struct stat status;
-        const bool keepTimes = !updateFileTimeStamp;
-        const bool statusRead = keepTimes && ::stat(encodedPath.constData(), &status) == 0;
+        const bool statusRead = ::stat(encodedPath.constData(), &status) == 0;
 
         const QByteArray original = readLocalFile(path);
         Engine::ImagePtr engineImage = Engine::openMemory(original);
@@ -207,7 +206,7 @@ bool Pictavo::Private::writeToImage(const QFileInfo& file) const
         if (!writeMetadataInto(*engineImage, file, output))
             return false;
 
-        if (keepTimes)
+        if (!updateFileTimeStamp)
         {
             // Both times exactly as they were, nanoseconds included: a
             // fraction lost would still read as a modified file.

@@ -1,10 +1,13 @@
-// The Exif family: the block as a whole, and single tags read and written by
-// key as text, integers, rationals and raw bytes.
+// The Exif family: the block as a whole, single tags read and written by key
+// as text, integers, rationals, raw bytes and variants, the caption, and the
+// printable list of every tag.
 
+#include "core/comments_p.h"
 #include "core/pictavo_p.h"
 
 #include <QDebug>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -46,6 +49,18 @@ QString printedText(const std::string& text, bool replaceLineBreaks)
 std::string latin1Text(const QString& text)
 {
     return std::string(text.toLatin1().constData());
+}
+
+// Description texts that cameras write on their own; they are no caption.
+bool isCameraDefaultDescription(const QString& trimmed)
+{
+    return trimmed == QLatin1String("SONY DSC") || trimmed == QLatin1String("OLYMPUS DIGITAL CAMERA")
+           || trimmed == QLatin1String("MINOLTA DIGITAL CAMERA");
+}
+
+bool hasText(const QString& text)
+{
+    return !text.trimmed().isEmpty();
 }
 
 } // namespace
@@ -199,6 +214,254 @@ QByteArray Pictavo::getExifTagData(const char* key) const
         if (!bytes.isEmpty())
             it->copy(reinterpret_cast<Exiv2::byte*>(bytes.data()), Exiv2::bigEndian);
         return bytes;
+    });
+}
+
+// ---- typed values ----
+
+namespace
+{
+
+// Exif text of a date-time, as the date tags hold it.
+std::string exifDateTimeText(const QDateTime& dateTime)
+{
+    return latin1Text(dateTime.toString(QStringLiteral("yyyy:MM:dd hh:mm:ss")));
+}
+
+// Numerator and denominator from a list: 0 and 1 where elements are missing.
+Exiv2::Rational rationalFromList(const QVariantList& list)
+{
+    return Exiv2::Rational(list.isEmpty() ? 0 : list.at(0).toInt(), list.size() < 2 ? 1 : list.at(1).toInt());
+}
+
+Exiv2::Rational rationalFromDouble(double value, bool preferSmallDenominator)
+{
+    long numerator = 0;
+    long denominator = 1;
+    if (preferSmallDenominator)
+        Pictavo::convertToRationalSmallDenominator(value, &numerator, &denominator);
+    else
+        Pictavo::convertToRational(value, &numerator, &denominator, 4);
+    return Exiv2::Rational(static_cast<int32_t>(numerator), static_cast<int32_t>(denominator));
+}
+
+} // namespace
+
+QVariant Pictavo::getExifTagVariant(const char* key, bool rationalAsPair, bool replaceLineBreaks,
+                                    int component) const
+{
+    return guarded(keyContext("Cannot find Exif key '%1' in the image using Exiv2 ", key), QVariant(), [&] {
+        const Exiv2::ExifData& exif = d->exif();
+        const auto it = exif.findKey(exifKey(key));
+        if (it == exif.end())
+            return QVariant();
+
+        // A negative component, taken as unsigned, is never present.
+        const bool present = static_cast<unsigned long>(static_cast<unsigned int>(component))
+                             < static_cast<unsigned long>(it->count());
+        switch (it->typeId())
+        {
+        case Exiv2::unsignedByte:
+        case Exiv2::unsignedShort:
+        case Exiv2::unsignedLong:
+        case Exiv2::signedShort:
+        case Exiv2::signedLong:
+            if (!present)
+                return QVariant(QVariant::Int);
+            return QVariant(static_cast<int>(Engine::toUint32(it->value(), component)));
+        case Exiv2::unsignedRational:
+        case Exiv2::signedRational:
+        {
+            if (!present)
+                return QVariant(rationalAsPair ? QVariant::List : QVariant::Double);
+            const Exiv2::Rational rational = Engine::toRational(it->value(), component);
+            if (rationalAsPair)
+                return QVariant(QVariantList{rational.first, rational.second});
+            if (rational.second == 0)
+                return QVariant(QVariant::Double);
+            return QVariant(static_cast<double>(rational.first) / rational.second);
+        }
+        case Exiv2::asciiString:
+        case Exiv2::string:
+        case Exiv2::comment:
+            return QVariant(printedText(it->print(), replaceLineBreaks));
+        case Exiv2::date:
+        case Exiv2::time:
+            return QVariant(QDateTime::fromString(QString::fromLatin1(it->toString().c_str()), Qt::ISODate));
+        default:
+            return QVariant();
+        }
+    });
+}
+
+bool Pictavo::setExifTagVariant(const char* key, const QVariant& value, bool preferSmallDenominator,
+                                bool withProgramId) const
+{
+    switch (value.type())
+    {
+    case QVariant::Bool:
+    case QVariant::Int:
+    case QVariant::UInt:
+    case QVariant::LongLong:
+    case QVariant::ULongLong:
+        return setExifTagLong(key, value.toInt(), withProgramId);
+    case QVariant::Double:
+    {
+        const Exiv2::Rational rational = rationalFromDouble(value.toDouble(), preferSmallDenominator);
+        return setExifTagRational(key, rational.first, rational.second, withProgramId);
+    }
+    case QVariant::List:
+    {
+        const Exiv2::Rational rational = rationalFromList(value.toList());
+        return setExifTagRational(key, rational.first, rational.second, withProgramId);
+    }
+    case QVariant::Char:
+    case QVariant::String:
+        return setExifTagString(key, value.toString(), withProgramId);
+    case QVariant::ByteArray:
+        return setExifTagData(key, value.toByteArray(), withProgramId);
+    case QVariant::Date:
+    case QVariant::DateTime:
+    {
+        const QDateTime dateTime = value.toDateTime();
+        if (!dateTime.isValid())
+            return false;
+        if (!setProgramId(withProgramId))
+            return false;
+        return guardedStep(QStringLiteral("Cannot set Date & Time in image using Exiv2 "), [&] {
+            d->exif()[keyText(key)] = exifDateTimeText(dateTime);
+        });
+    }
+    default:
+        return false;
+    }
+}
+
+QString Pictavo::createExifUserStringFromValue(const char* key, const QVariant& value, bool replaceLineBreaks)
+{
+    return guarded(QStringLiteral("Cannot create Exif user string from value using Exiv2 "), QString(), [&] {
+        // A datum of its own: the container's data is neither used nor changed.
+        Exiv2::Exifdatum datum(exifKey(key));
+        switch (value.type())
+        {
+        case QVariant::Bool:
+        case QVariant::Int:
+        case QVariant::LongLong:
+        case QVariant::ULongLong:
+            datum = static_cast<int32_t>(value.toInt());
+            break;
+        case QVariant::UInt:
+            datum = static_cast<uint32_t>(value.toUInt());
+            break;
+        case QVariant::Double:
+            datum = rationalFromDouble(value.toDouble(), true);
+            break;
+        case QVariant::List:
+            datum = rationalFromList(value.toList());
+            break;
+        case QVariant::Char:
+        case QVariant::String:
+            datum = latin1Text(value.toString());
+            break;
+        case QVariant::Date:
+        case QVariant::DateTime:
+            if (value.toDateTime().isValid())
+                datum = exifDateTimeText(value.toDateTime());
+            break;
+        default:
+            break;   // no value: the engine refuses to print it
+        }
+        return printedText(datum.print(), replaceLineBreaks);
+    });
+}
+
+// ---- caption ----
+
+QString Pictavo::getExifComment() const
+{
+    return guarded(QStringLiteral("Cannot find Exif User Comment using Exiv2 "), QString(), [&] {
+        const Exiv2::ExifData& exif = d->exif();
+        if (exif.empty())
+            return QString();
+
+        const auto userComment = exif.findKey(Exiv2::ExifKey("Exif.Photo.UserComment"));
+        if (userComment != exif.end())
+        {
+            const QString text = decodeExifComment(*userComment);
+            if (hasText(text))
+                return text;
+        }
+
+        const auto description = exif.findKey(Exiv2::ExifKey("Exif.Image.ImageDescription"));
+        if (description == exif.end())
+            return QString();
+        // A plain description has no "charset=" prefix: it is decoded as text bytes.
+        const QString text = decodeExifComment(*description);
+        const QString trimmed = text.trimmed();
+        if (trimmed.isEmpty() || isCameraDefaultDescription(trimmed))
+            return QString();
+        return text;
+    });
+}
+
+bool Pictavo::setExifComment(const QString& comment, bool withProgramId) const
+{
+    if (!setProgramId(withProgramId))
+        return false;
+
+    removeExifTag("Exif.Image.ImageDescription", true);
+    removeExifTag("Exif.Photo.UserComment", true);
+    if (comment.isNull())
+        return true;
+
+    setExifTagString("Exif.Image.ImageDescription", comment, withProgramId);
+
+    return guardedStep(QStringLiteral("Cannot set Exif Comment using Exiv2 "), [&] {
+        // The prefix tells the engine how to store the comment value.
+        const bool asciiOnly = std::all_of(comment.cbegin(), comment.cend(),
+                                           [](QChar c) { return c.unicode() < 0x80; });
+        const QByteArray text = asciiOnly ? QByteArray("charset=\"Ascii\" ") + comment.toLatin1()
+                                          : QByteArray("charset=\"Unicode\" ") + comment.toUtf8();
+        d->exif()["Exif.Photo.UserComment"] = std::string(text.constData());
+    });
+}
+
+// ---- data list ----
+
+Pictavo::TagValueMap Pictavo::getExifTagsDataList(const QStringList& groupFilter, bool invertFilter) const
+{
+    return guarded(QStringLiteral("Cannot parse EXIF metadata using Exiv2 "), TagValueMap(), [&] {
+        TagValueMap result;
+        const Exiv2::ExifData& exif = d->exif();
+        if (exif.empty())
+            return result;
+
+        // Sorted on a working copy: the container keeps its own order.
+        Exiv2::ExifData sorted(exif);
+        sorted.sortByKey();
+
+        for (const Exiv2::Exifdatum& datum : sorted)
+        {
+            const QString key = QString::fromLatin1(datum.key().c_str());
+            QString value;
+            if (key == QLatin1String("Exif.Photo.UserComment"))
+                value = decodeExifComment(datum);
+            else if (key == QLatin1String("Exif.Image.0x935c"))
+                value = QString::number(datum.size());
+            else
+                // print() writes into a stream of its own, so no formatting
+                // state carries over from one value to the next.
+                value = printedText(datum.print(), false);
+            value.replace(QLatin1Char('\n'), QLatin1Char(' '));
+
+            if (!groupFilter.isEmpty()
+                && groupFilter.contains(key.section(QLatin1Char('.'), 1, 1)) == invertFilter)
+                continue;
+
+            // Of repeated keys, the last one after sorting is listed.
+            result.insert(key, value);
+        }
+        return result;
     });
 }
 

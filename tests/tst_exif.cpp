@@ -1,46 +1,17 @@
 // Exif block and tag access: encoding and decoding the block, the tag setters
 // and getters, their failure reports and the program-id hook.
 
-#include "testsupport.h"
+#include "exiffixtures.h"
 
 #include <QTemporaryDir>
 
 using PictavoIface::Pictavo;
 using PictavoIface::PictavoData;
 using namespace TestSupport;
+using namespace ExifFixtures;
 
 namespace
 {
-
-// A container that counts the hook calls and can refuse them.
-class HookedPictavo : public Pictavo
-{
-public:
-    bool setProgramId(bool on) const override
-    {
-        ++calls;
-        lastArgument = on;
-        return allow;
-    }
-    mutable int calls = 0;
-    mutable bool lastArgument = false;
-    bool allow = true;
-};
-
-QByteArray encodeRaw(const Exiv2::ExifData& exif)
-{
-    Exiv2::Blob blob;
-    PictavoIface::Engine::encodeExif(blob, Exiv2::bigEndian, exif);
-    return QByteArray(reinterpret_cast<const char*>(blob.data()), static_cast<int>(blob.size()));
-}
-
-Exiv2::ExifData decodeRaw(const QByteArray& bytes)
-{
-    Exiv2::ExifData exif;
-    Exiv2::ExifParser::decode(exif, reinterpret_cast<const Exiv2::byte*>(bytes.constData()),
-                              static_cast<uint32_t>(bytes.size()));
-    return exif;
-}
 
 // Key -> (type, raw text) of every datum, in order.
 QStringList describe(const Exiv2::ExifData& exif)
@@ -50,14 +21,6 @@ QStringList describe(const Exiv2::ExifData& exif)
         result << QString::fromStdString(datum.key() + " " + std::to_string(datum.typeId()) + " "
                                          + datum.toString());
     return result;
-}
-
-// The report line the guard writes for an engine error of @p code.
-QString engineReport(const char* context, Exiv2::ErrorCode code)
-{
-    return QString::fromLatin1(context) + QLatin1String("  (Error # ")
-           + QString::fromStdString(PictavoIface::Engine::generalMessage(Exiv2::Error(code)))
-           + QLatin1String(" )");
 }
 
 // A big-endian TIFF block with three IFD0 entries: two ImageDescription
@@ -181,17 +144,18 @@ void ExifTest::setExifRefusesAndReports()
     LogCapture log;
     HookedPictavo container;
     QVERIFY(container.setExifTagString("Exif.Image.Artist", QStringLiteral("Kept")));
-    container.calls = 0;
+    container.arguments.clear();
 
     QVERIFY(!container.setExif(QByteArray()));
     QVERIFY(log.lines().isEmpty());
-    QCOMPARE(container.calls, 0);
+    QVERIFY(container.arguments.isEmpty());
     QCOMPARE(container.getExifTagString("Exif.Image.Artist"), QStringLiteral("Kept"));
 
     QVERIFY(!container.setExif(QByteArray("not a TIFF block at all")));
     QCOMPARE(log.criticals(),
-             QStringList{engineReport("Cannot set Exif data using Exiv2 ", Exiv2::ErrorCode::kerNotAnImage)});
-    QCOMPARE(container.calls, 0);
+             QStringList{engineReport(QStringLiteral("Cannot set Exif data using Exiv2 "),
+                                      Exiv2::ErrorCode::kerNotAnImage)});
+    QVERIFY(container.arguments.isEmpty());
 }
 
 void ExifTest::setExifReportsFileOfFailure()
@@ -205,7 +169,8 @@ void ExifTest::setExifReportsFileOfFailure()
     QVERIFY(!container.setExif(QByteArray("garbage!")));
     QCOMPARE(log.criticals(),
              (QStringList{QStringLiteral("From file  ") + path,
-                          engineReport("Cannot set Exif data using Exiv2 ", Exiv2::ErrorCode::kerNotAnImage)}));
+                          engineReport(QStringLiteral("Cannot set Exif data using Exiv2 "),
+                                      Exiv2::ErrorCode::kerNotAnImage)}));
 }
 
 void ExifTest::removeFirstOnly()
@@ -216,11 +181,11 @@ void ExifTest::removeFirstOnly()
     QCOMPARE(container.getExifTagString("Exif.Image.ImageDescription"), QStringLiteral("ab"));
 
     QVERIFY(container.removeExifTag("Exif.Image.ImageDescription", false));
-    QCOMPARE(container.calls, 1);
-    QCOMPARE(container.lastArgument, false);
+    QCOMPARE(container.arguments.size(), 1);
+    QCOMPARE(container.arguments.last(), false);
     QCOMPARE(container.getExifTagString("Exif.Image.ImageDescription"), QStringLiteral("cd"));
     QVERIFY(container.removeExifTag("Exif.Image.ImageDescription"));
-    QCOMPARE(container.lastArgument, true);
+    QCOMPARE(container.arguments.last(), true);
     QVERIFY(container.getExifTagString("Exif.Image.ImageDescription").isNull());
     QVERIFY(!container.removeExifTag("Exif.Image.ImageDescription"));
     QVERIFY(log.lines().isEmpty());
@@ -233,7 +198,8 @@ void ExifTest::removeFailures()
     QVERIFY(container.setExifTagString("Exif.Image.Artist", QStringLiteral("x")));
     QVERIFY(!container.removeExifTag("Exif.Image"));
     QVERIFY(!container.removeExifTag(nullptr));
-    const QString report = engineReport("Cannot remove Exif tag using Exiv2 ", Exiv2::ErrorCode::kerInvalidKey);
+    const QString report = engineReport(QStringLiteral("Cannot remove Exif tag using Exiv2 "),
+                                      Exiv2::ErrorCode::kerInvalidKey);
     QCOMPARE(log.criticals(), (QStringList{report, report}));
     QVERIFY(container.hasExif());
 }
@@ -408,12 +374,12 @@ void ExifTest::dataSetterAndGetter()
     LogCapture log;
     HookedPictavo container;
     QVERIFY(!container.setExifTagData("Exif.Photo.MakerNote", QByteArray()));
-    QCOMPARE(container.calls, 0);
+    QVERIFY(container.arguments.isEmpty());
     QVERIFY(!container.hasExif());
 
     const QByteArray bytes("\x00\x01\xff\x7f\x80", 5);
     QVERIFY(container.setExifTagData("Exif.Photo.MakerNote", bytes));
-    QCOMPARE(container.calls, 1);
+    QCOMPARE(container.arguments.size(), 1);
     QCOMPARE(container.getExifTagData("Exif.Photo.MakerNote"), bytes);
     // A usually-ASCII tag becomes UNDEFINED as well.
     QVERIFY(container.setExifTagData("Exif.Image.Artist", bytes));
@@ -474,7 +440,7 @@ void ExifTest::badKeysReportWithKey()
     QCOMPARE(a, 7L);
     QCOMPARE(b, 7L);
     QCOMPARE(log.criticals(),
-             QStringList{engineReport(context.toLatin1().constData(), Exiv2::ErrorCode::kerInvalidKey)});
+             QStringList{engineReport(context, Exiv2::ErrorCode::kerInvalidKey)});
     QCOMPARE(container.getExifEncoded(), before);
 }
 
@@ -508,8 +474,8 @@ void ExifTest::hookRefusalChangesNothing()
     case 4: result = container.setExifTagData(key, QByteArray("v"), false); break;
     }
     QVERIFY(!result);
-    QCOMPARE(container.calls, 1);
-    QCOMPARE(container.lastArgument, false);
+    QCOMPARE(container.arguments.size(), 1);
+    QCOMPARE(container.arguments.last(), false);
     QCOMPARE(container.getExifEncoded(), before);
     QVERIFY(log.lines().isEmpty());
 }

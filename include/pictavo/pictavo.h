@@ -304,6 +304,41 @@ public:
     // Exif: typed values, user comment and data list
     // ------------------------------------------------------------------
 
+    /// Component @p component of the tag as a variant chosen by its Exif type:
+    /// an int for integer types; a double, or with @p rationalAsPair a list of
+    /// two ints, for rationals; a string (line feeds made blanks with
+    /// @p replaceLineBreaks) for text; a QDateTime for dates and times. A null
+    /// variant of the type when the component is missing (or a rational has a
+    /// zero denominator); an invalid variant when the tag is absent, of
+    /// another type, or on failure.
+    QVariant getExifTagVariant(const char* key, bool rationalAsPair = false,
+                               bool replaceLineBreaks = false, int component = 0) const;
+    /// Sets the tag from a variant: integers and bools as one SLONG, doubles
+    /// as a signed rational (with @p preferSmallDenominator a small
+    /// denominator, else 4 decimals), a list as numerator and denominator,
+    /// text as a string, bytes as UNDEFINED, dates as "yyyy:MM:dd hh:mm:ss".
+    /// True when written; false for other types, invalid dates or on failure.
+    bool setExifTagVariant(const char* key, const QVariant& value, bool preferSmallDenominator = true,
+                           bool withProgramId = true) const;
+    /// The text the tag @p key would show for @p value, printed by the
+    /// engine without touching this container's data. Null on failure.
+    QString createExifUserStringFromValue(const char* key, const QVariant& value,
+                                          bool replaceLineBreaks = false);
+
+    /// The caption: the user comment, else the image description unless it
+    /// is a camera's default text. Null when there is none or on failure.
+    QString getExifComment() const;
+    /// Writes @p comment as the image description (Latin-1) and the user
+    /// comment (Ascii or Unicode as the text needs); a null @p comment removes
+    /// both. True when written or removed; false on failure.
+    bool setExifComment(const QString& comment, bool withProgramId = true) const;
+
+    /// Every Exif tag as key and printed value (line feeds made blanks),
+    /// limited to the groups of @p groupFilter, or with @p invertFilter to the
+    /// other groups. Empty when there is no Exif data or on failure.
+    TagValueMap getExifTagsDataList(const QStringList& groupFilter = QStringList(),
+                                    bool invertFilter = false) const;
+
     // ------------------------------------------------------------------
     // IPTC: block, datasets and character set
     // ------------------------------------------------------------------
@@ -534,10 +569,15 @@ public:
 
     /// @p value as a fraction whose denominator is 10^@p decimals reduced by
     /// powers of two (0.5 with 4 decimals gives 625/1250). Both results are
-    /// clamped to the 32-bit signed range; the denominator is positive.
+    /// clamped to the 32-bit signed range; the denominator is positive. A
+    /// non-finite value, or a count of decimals whose power of ten is not a
+    /// finite positive double, gives 0/1.
     static void convertToRational(double value, long* numerator, long* denominator, int decimals);
     /// @p value as a fraction with a small numerator for its fractional part
-    /// (3.14159265 gives 355/113). Non-finite values give 0/1.
+    /// (3.14159265 gives 355/113). When that fraction would not fit in 32 bits
+    /// (a tiny fractional part or a large whole part), the result is
+    /// convertToRational() with 5 decimals. A whole @p value gives n/1, n
+    /// clamped to the range of long. Non-finite values give 0/1.
     static void convertToRationalSmallDenominator(double value, long* numerator, long* denominator);
     /// XMP coordinate text ("51,30,15N" or "51,30.5N") from an Exif triple of
     /// rationals and a direction letter; null for a zero denominator.
@@ -546,10 +586,12 @@ public:
                                                 long secondsNumerator, long secondsDenominator,
                                                 char direction);
     /// XMP coordinate text ("33,52.12800000S") from signed decimal degrees;
-    /// null outside -360 to 360.
+    /// null outside -360 to 360 and for NaN.
     static QString convertToGPSCoordinateString(bool forLatitude, double decimalDegrees);
-    /// Exif triple and direction letter from XMP coordinate text. The letter
-    /// is stored first; false when the text has neither coordinate shape.
+    /// Exif triple and direction letter from XMP coordinate text (decimal
+    /// minutes become a fraction over 1000000). The letter is stored first;
+    /// false, with the other outputs untouched, when the text has neither
+    /// coordinate shape.
     static bool convertFromGPSCoordinateString(const QString& text,
                                                long* degreesNumerator, long* degreesDenominator,
                                                long* minutesNumerator, long* minutesDenominator,
@@ -562,7 +604,9 @@ public:
     /// when the text has neither coordinate shape.
     static bool convertToUserPresentableNumbers(const QString& text, int* degrees, int* minutes,
                                                 double* seconds, char* direction);
-    /// Degrees, minutes, seconds and letter from signed decimal degrees.
+    /// Degrees, minutes, seconds and letter from signed decimal degrees; no
+    /// range check, degrees and minutes clamped to the range of int. A
+    /// non-finite value gives 0, 0 and 0.0 (with the letter of its sign).
     static void convertToUserPresentableNumbers(bool forLatitude, double decimalDegrees,
                                                 int* degrees, int* minutes, double* seconds,
                                                 char* direction);

@@ -1,0 +1,831 @@
+// Saving: what reaches the image and the sidecar under each writing mode, as
+// raw Exiv2 and the outside readers (ExifTool, the exiv2 tool) see it; the
+// refusals; plain TIFF structure tags; time stamps; and failed writes that
+// must leave every file as it was.
+
+#include "testsupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageWriter>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLoggingCategory>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using PictavoIface::Pictavo;
+using PictavoIface::Engine::ImagePtr;
+using namespace TestSupport;
+
+namespace
+{
+
+const char* const artist = "Ansel Adams";
+const QString caption = QString::fromUtf8("Crème brûlée, ÿ");
+const QString city = QString::fromUtf8("Zürich");
+
+// The account that runs the read-only cases when the test runs as root, for
+// whom no file is read-only.
+const uid_t unprivileged = 65534;
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+/// An existing sidecar at @p path holding only a rights statement.
+bool writeOldSidecar(const QString& path)
+{
+    ImagePtr old = PictavoIface::Engine::createSidecar(path);
+    old->xmpData()["Xmp.dc.rights"] = "old rights";
+    old->writeMetadata();
+    return QFileInfo::exists(path);
+}
+
+QImage pixels(const QString& path)
+{
+    return QImage(path).convertToFormat(QImage::Format_RGB32);
+}
+
+/// Puts the three test tags (and a comment where the format has one) into
+/// the file with raw Exiv2; @p xmpPadding makes the XMP that much larger.
+bool addMetadata(const QString& path, const std::string& artistText = artist, int xmpPadding = 0)
+{
+    return editWithEngine(path, [&](Exiv2::Image& image) {
+        image.exifData()["Exif.Image.Artist"] = artistText;
+        image.iptcData()["Iptc.Envelope.CharacterSet"] = std::string("\x1b%G");
+        image.iptcData()["Iptc.Application2.Caption"] = caption.toUtf8().toStdString();
+        image.xmpData()["Xmp.photoshop.City"] = city.toUtf8().toStdString();
+        if (xmpPadding > 0)
+            image.xmpData()["Xmp.photoshop.Instructions"] = std::string(static_cast<size_t>(xmpPadding), 'p');
+        if (image.checkMode(Exiv2::mdComment) == Exiv2::amReadWrite)
+            image.setComment("Saved comment");
+    });
+}
+
+QString engineString(const Exiv2::Image& image, const char* key)
+{
+    const std::string family = std::string(key).substr(0, 4);
+    if (family == "Exif")
+    {
+        const auto it = image.exifData().findKey(Exiv2::ExifKey(key));
+        return it == image.exifData().end() ? QString() : QString::fromLatin1(it->toString().c_str());
+    }
+    if (family == "Iptc")
+    {
+        const auto it = image.iptcData().findKey(Exiv2::IptcKey(key));
+        return it == image.iptcData().end() ? QString() : QString::fromUtf8(it->toString().c_str());
+    }
+    const auto it = image.xmpData().findKey(Exiv2::XmpKey(key));
+    return it == image.xmpData().end() ? QString() : QString::fromUtf8(it->toString().c_str());
+}
+
+QString engineString(const QString& path, const char* key)
+{
+    const ImagePtr image = readWithEngine(path);
+    return image ? engineString(*image, key) : QStringLiteral("<unreadable>");
+}
+
+QString exiv2Tool(const QString& path, const char* key)
+{
+    return QString::fromUtf8(runProgram(QStringLiteral("exiv2"),
+                                        {QStringLiteral("-q"), QStringLiteral("-K"), QLatin1String(key),
+                                         QStringLiteral("-Pv"), path}))
+        .trimmed();
+}
+
+QJsonObject exifTool(const QString& path)
+{
+    const QByteArray out = runProgram(QStringLiteral("exiftool"), {QStringLiteral("-j"), QStringLiteral("-G1"), path});
+    return QJsonDocument::fromJson(out).array().at(0).toObject();
+}
+
+void setTimes(const QString& path, const timespec& access, const timespec& modification)
+{
+    const timespec times[2] = {access, modification};
+    QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW), 0);
+}
+
+struct Times
+{
+    timespec access;
+    timespec modification;
+};
+
+Times timesOf(const QString& path)
+{
+    struct stat status = {};
+    ::stat(QFile::encodeName(path).constData(), &status);
+    return {status.st_atim, status.st_mtim};
+}
+
+bool operator==(const timespec& a, const timespec& b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+/// Hands the paths to the unprivileged account when the test runs as root.
+void handOver(const QStringList& paths)
+{
+    if (::geteuid() != 0)
+        return;
+    for (const QString& path : paths)
+        if (::lchown(QFile::encodeName(path).constData(), unprivileged, unprivileged) != 0)
+            qWarning("cannot hand over %s", qPrintable(path));
+}
+
+void setMode(const QString& path, mode_t mode)
+{
+    ::chmod(QFile::encodeName(path).constData(), mode);
+}
+
+/// Runs @p work, as the unprivileged account when the test runs as root, and
+/// collects the library's debug lines it writes. 1 for true, 0 for false,
+/// -1 when the account could not be taken.
+int runUnprivileged(const std::function<bool()>& work, QStringList* debugLines)
+{
+    if (::geteuid() != 0)
+    {
+        LogCapture log;
+        const bool result = work();
+        *debugLines = log.debugs();
+        return result ? 1 : 0;
+    }
+
+    int channel[2];
+    if (::pipe(channel) != 0)
+        return -1;
+    const pid_t child = ::fork();
+    if (child == 0)
+    {
+        ::close(channel[0]);
+        if (::setgid(unprivileged) != 0 || ::setuid(unprivileged) != 0)
+            ::_exit(3);
+        LogCapture log;
+        const bool result = work();
+        const QByteArray lines = log.debugs().join(QLatin1Char('\n')).toUtf8();
+        if (::write(channel[1], lines.constData(), static_cast<size_t>(lines.size())) != lines.size())
+            ::_exit(3);
+        ::_exit(result ? 1 : 0);
+    }
+    ::close(channel[1]);
+    QByteArray lines;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(channel[0], buffer, sizeof buffer)) > 0)
+        lines.append(buffer, static_cast<int>(n));
+    ::close(channel[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    *debugLines = QString::fromUtf8(lines).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) > 1)
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+QStringList entries(const QString& directory)
+{
+    return QDir(directory).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+} // namespace
+
+class SavingTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void outsideReadersSeeWrittenTags_data();
+    void outsideReadersSeeWrittenTags();
+    void sidecarIsCreatedAnew();
+    void writingModes_data();
+    void writingModes();
+    void symbolicLinks();
+    void rawFiles_data();
+    void rawFiles();
+    void plainTiffKeepsStructureTags();
+    void replacedFileKeepsOwnerAndPermissions_data();
+    void replacedFileKeepsOwnerAndPermissions();
+    void timeStamps_data();
+    void timeStamps();
+    void failedWritesLeaveFilesIntact_data();
+    void failedWritesLeaveFilesIntact();
+    void fullDiskLeavesFilesIntact_data();
+    void fullDiskLeavesFilesIntact();
+    void accentedFileName();
+    void debugLinesOfASave();
+    void applyChangesWithoutPath();
+
+private:
+    /// A fresh directory for one case, usable by the unprivileged account.
+    QString newDirectory();
+    /// A prepared image with the test tags and a plain one to write into.
+    void makePair(const char* format, const QString& suffix, QString* source, QString* target);
+
+    QTemporaryDir m_root;
+    int m_count = 0;
+};
+
+void SavingTest::initTestCase()
+{
+    QVERIFY(m_root.isValid());
+    setMode(m_root.path(), 0755);
+    QLoggingCategory::setFilterRules(QStringLiteral("libPictavo.debug=true"));
+}
+
+void SavingTest::cleanupTestCase()
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("libPictavo.debug=false"));
+}
+
+QString SavingTest::newDirectory()
+{
+    const QString path = m_root.filePath(QString::number(++m_count));
+    QDir().mkpath(path);
+    setMode(path, 0755);
+    return path;
+}
+
+void SavingTest::makePair(const char* format, const QString& suffix, QString* source, QString* target)
+{
+    const QString sources = newDirectory();
+    *source = sources + QStringLiteral("/source.") + suffix;
+    *target = newDirectory() + QStringLiteral("/target.") + suffix;
+    QVERIFY(writeImageFile(*source, format, 40, 30));
+    QVERIFY(addMetadata(*source));
+    QVERIFY(writeImageFile(*target, format));
+}
+
+void SavingTest::outsideReadersSeeWrittenTags_data()
+{
+    QTest::addColumn<QByteArray>("format");
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<int>("mode");
+
+    QTest::newRow("JPEG") << QByteArray("JPEG") << "jpg" << int(Pictavo::ImageOnly);
+    QTest::newRow("PNG") << QByteArray("PNG") << "png" << int(Pictavo::ImageOnly);
+    QTest::newRow("TIFF") << QByteArray("TIFF") << "tif" << int(Pictavo::ImageOnly);
+    QTest::newRow("sidecar") << QByteArray("JPEG") << "jpg" << int(Pictavo::SidecarOnly);
+}
+
+void SavingTest::outsideReadersSeeWrittenTags()
+{
+    QFETCH(QByteArray, format);
+    QFETCH(QString, suffix);
+    QFETCH(int, mode);
+
+    QString source, target;
+    makePair(format.constData(), suffix, &source, &target);
+    const QByteArray before = fileBytes(target);
+    const QImage pixelsBefore = pixels(target);
+    QVERIFY(!pixelsBefore.isNull());
+
+    Pictavo meta(source);
+    meta.setMetadataWritingMode(mode);
+    {
+        LogCapture log;
+        QVERIFY(meta.save(target));
+        QVERIFY(log.criticals().isEmpty());
+    }
+    // Saving changes nothing in the container.
+    QCOMPARE(meta.getFilePath(), source);
+    QCOMPARE(meta.getPixelSize(), QSize(40, 30));
+
+    const QString sidecar = target + QStringLiteral(".xmp");
+    if (mode == Pictavo::SidecarOnly)
+    {
+        QCOMPARE(fileBytes(target), before);
+        // The engine turns Exif and IPTC into XMP in a sidecar.
+        QCOMPARE(engineString(sidecar, "Xmp.photoshop.City"), city);
+        QCOMPARE(exiv2Tool(sidecar, "Xmp.photoshop.City"), city);
+        QCOMPARE(exiv2Tool(sidecar, "Xmp.dc.creator"), QString::fromLatin1(artist));
+        const QJsonObject tags = exifTool(sidecar);
+        QCOMPARE(tags.value(QStringLiteral("XMP-photoshop:City")).toString(), city);
+        QCOMPARE(tags.value(QStringLiteral("XMP-dc:Creator")).toString(), QString::fromLatin1(artist));
+        QCOMPARE(tags.value(QStringLiteral("XMP-dc:Description")).toString(), caption);
+        return;
+    }
+
+    QVERIFY(!QFileInfo::exists(sidecar));
+    QCOMPARE(engineString(target, "Exif.Image.Artist"), QString::fromLatin1(artist));
+    QCOMPARE(engineString(target, "Iptc.Application2.Caption"), caption);
+    QCOMPARE(engineString(target, "Xmp.photoshop.City"), city);
+
+    QCOMPARE(exiv2Tool(target, "Exif.Image.Artist"), QString::fromLatin1(artist));
+    QCOMPARE(exiv2Tool(target, "Iptc.Application2.Caption"), caption);
+    QCOMPARE(exiv2Tool(target, "Xmp.photoshop.City"), city);
+
+    const QJsonObject tags = exifTool(target);
+    QCOMPARE(tags.value(QStringLiteral("IFD0:Artist")).toString(), QString::fromLatin1(artist));
+    QCOMPARE(tags.value(QStringLiteral("IPTC:Caption-Abstract")).toString(), caption);
+    QCOMPARE(tags.value(QStringLiteral("XMP-photoshop:City")).toString(), city);
+    QVERIFY2(!tags.contains(QStringLiteral("ExifTool:Warning")),
+             qPrintable(tags.value(QStringLiteral("ExifTool:Warning")).toString()));
+    if (format == "JPEG")
+        QCOMPARE(tags.value(QStringLiteral("File:Comment")).toString(), QStringLiteral("Saved comment"));
+
+    QCOMPARE(pixels(target), pixelsBefore);
+}
+
+void SavingTest::sidecarIsCreatedAnew()
+{
+    QString source, target;
+    makePair("JPEG", QStringLiteral("jpg"), &source, &target);
+    const QString sidecar = target + QStringLiteral(".xmp");
+    QVERIFY(writeOldSidecar(sidecar));
+    QCOMPARE(engineString(sidecar, "Xmp.dc.rights"), QStringLiteral("lang=\"x-default\" old rights"));
+
+    Pictavo meta(source);
+    meta.setMetadataWritingMode(Pictavo::SidecarOnly);
+    QVERIFY(meta.save(target));
+    QCOMPARE(engineString(sidecar, "Xmp.photoshop.City"), city);
+    QCOMPARE(engineString(sidecar, "Xmp.dc.rights"), QString());
+}
+
+namespace
+{
+enum Situation
+{
+    Writable,
+    ReadOnlyFile,
+    ReadOnlyDirectory,
+    ReadOnlyFileAndSidecar
+};
+}
+
+void SavingTest::writingModes_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("situation");
+    QTest::addColumn<bool>("result");
+    QTest::addColumn<bool>("imageWritten");
+    QTest::addColumn<bool>("sidecarWritten");
+    QTest::addColumn<QString>("line");   // a debug line the save must write
+
+    const QString refusedFile = QStringLiteral("File ' target.jpg ' is read only. Metadata not written.");
+    const QString refusedDir = QStringLiteral("' is read-only. Metadata not saved.");
+
+    QTest::newRow("image, writable") << 0 << int(Writable) << true << true << false << "Pictavo::metadataWritingMode 0";
+    QTest::newRow("sidecar, writable") << 1 << int(Writable) << true << false << true << "";
+    QTest::newRow("both, writable") << 2 << int(Writable) << true << true << true << "";
+    QTest::newRow("image else sidecar, writable") << 3 << int(Writable) << true << true << false << "";
+
+    QTest::newRow("image, read-only file") << 0 << int(ReadOnlyFile) << false << false << false << refusedFile;
+    QTest::newRow("sidecar, read-only file") << 1 << int(ReadOnlyFile) << true << false << true << "";
+    QTest::newRow("both, read-only file") << 2 << int(ReadOnlyFile) << true << false << true << refusedFile;
+    QTest::newRow("image else sidecar, read-only file")
+        << 3 << int(ReadOnlyFile) << true << false << true << refusedFile;
+    QTest::newRow("both, read-only file and sidecar")
+        << 2 << int(ReadOnlyFileAndSidecar) << false << false << false << refusedFile;
+    QTest::newRow("image else sidecar, read-only file and sidecar")
+        << 3 << int(ReadOnlyFileAndSidecar) << false << false << false << refusedFile;
+
+    for (int mode = 0; mode < 4; ++mode)
+        QTest::addRow("mode %d, read-only directory", mode)
+            << mode << int(ReadOnlyDirectory) << false << false << false << refusedDir;
+
+    QTest::newRow("mode 4") << 4 << int(Writable) << false << false << false << "Pictavo::metadataWritingMode 4";
+    QTest::newRow("mode -1") << -1 << int(Writable) << false << false << false << "Pictavo::metadataWritingMode -1";
+}
+
+void SavingTest::writingModes()
+{
+    QFETCH(int, mode);
+    QFETCH(int, situation);
+    QFETCH(bool, result);
+    QFETCH(bool, imageWritten);
+    QFETCH(bool, sidecarWritten);
+    QFETCH(QString, line);
+
+    QString source, target;
+    makePair("JPEG", QStringLiteral("jpg"), &source, &target);
+    const QString directory = QFileInfo(target).path();
+    const QString sidecar = target + QStringLiteral(".xmp");
+    if (situation == ReadOnlyFileAndSidecar)
+        QVERIFY(writeBytes(sidecar, "old sidecar"));
+    handOver({directory, target, sidecar});
+
+    if (situation == ReadOnlyFile || situation == ReadOnlyFileAndSidecar)
+        setMode(target, 0444);
+    if (situation == ReadOnlyFileAndSidecar)
+        setMode(sidecar, 0444);
+    if (situation == ReadOnlyDirectory)
+        setMode(directory, 0555);
+
+    const QByteArray before = fileBytes(target);
+    const QStringList entriesBefore = entries(directory);
+
+    Pictavo meta(source);
+    meta.setMetadataWritingMode(mode);
+    QStringList debugLines;
+    const int saved = runUnprivileged([&] { return meta.save(target); }, &debugLines);
+    setMode(directory, 0755);
+
+    QVERIFY(saved >= 0);
+    QCOMPARE(saved == 1, result);
+    if (!line.isEmpty())
+        QVERIFY2(!debugLines.filter(line).isEmpty(), qPrintable(debugLines.join(QLatin1Char('\n'))));
+
+    QCOMPARE(fileBytes(target) != before, imageWritten);
+    if (imageWritten)
+        QCOMPARE(engineString(target, "Exif.Image.Artist"), QString::fromLatin1(artist));
+
+    if (sidecarWritten)
+        QCOMPARE(engineString(sidecar, "Xmp.photoshop.City"), city);
+    else if (situation == ReadOnlyFileAndSidecar)
+        QCOMPARE(fileBytes(sidecar), QByteArray("old sidecar"));
+    else
+        QCOMPARE(entries(directory), entriesBefore);
+
+    // No temporary file is left behind.
+    QStringList expected = entriesBefore;
+    if (sidecarWritten && !expected.contains(QStringLiteral("target.jpg.xmp")))
+        expected << QStringLiteral("target.jpg.xmp");
+    expected.sort();
+    QCOMPARE(entries(directory), expected);
+}
+
+void SavingTest::symbolicLinks()
+{
+    QString source, target;
+    makePair("JPEG", QStringLiteral("jpg"), &source, &target);
+    const QString links = newDirectory();
+    const QString link = links + QStringLiteral("/link.jpg");
+    QVERIFY(QFile::link(target, link));
+    const timespec access = {1000000000, 123456789};
+    const timespec modification = {1100000000, 987654321};
+    setTimes(target, access, modification);
+
+    Pictavo meta(source);
+    {
+        LogCapture log;
+        QVERIFY(meta.save(link));
+        QVERIFY(!log.debugs().filter(QStringLiteral("filePath %1 is a symlink. Using target %2")
+                                         .arg(link, QFileInfo(target).canonicalFilePath()))
+                     .isEmpty());
+    }
+    // The times kept are those of the file written, the link's target (read
+    // before anything reads the file and moves its access time).
+    QVERIFY(timesOf(target).access == access);
+    QVERIFY(timesOf(target).modification == modification);
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(engineString(target, "Exif.Image.Artist"), QString::fromLatin1(artist));
+    QCOMPARE(entries(links), QStringList{QStringLiteral("link.jpg")});
+
+    meta.setMetadataWritingMode(Pictavo::SidecarOnly);
+    QVERIFY(meta.save(link));
+    QCOMPARE(engineString(link + QStringLiteral(".xmp"), "Xmp.photoshop.City"), city);
+    QVERIFY(!QFileInfo::exists(target + QStringLiteral(".xmp")));
+}
+
+void SavingTest::rawFiles_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("writeRaw");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("result");
+    QTest::addColumn<bool>("imageWritten");
+
+    QTest::newRow("NEF refused") << "X.NEF" << false << 0 << false << false;
+    QTest::newRow("nef refused") << "x.nef" << false << 0 << false << false;
+    QTest::newRow("DNG refused") << "x.dng" << false << 0 << false << false;
+    QTest::newRow("NEF allowed") << "X.NEF" << true << 0 << true << true;
+    QTest::newRow("NEF refused, sidecar instead") << "X.NEF" << false << 3 << true << false;
+    QTest::newRow("tif is no RAW") << "X.tif" << false << 0 << true << true;
+}
+
+void SavingTest::rawFiles()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, writeRaw);
+    QFETCH(int, mode);
+    QFETCH(bool, result);
+    QFETCH(bool, imageWritten);
+
+    QString source, plain;
+    makePair("TIFF", QStringLiteral("tif"), &source, &plain);
+    const QString target = QFileInfo(plain).path() + QLatin1Char('/') + name;
+    QVERIFY(QFile::rename(plain, target));
+    const QByteArray before = fileBytes(target);
+
+    Pictavo meta(source);
+    meta.setWriteRawFiles(writeRaw);
+    meta.setMetadataWritingMode(mode);
+    LogCapture log;
+    QCOMPARE(meta.save(target), result);
+    QCOMPARE(fileBytes(target) != before, imageWritten);
+    const QStringList refusal = log.debugs().filter(
+        name + QStringLiteral(" is a TIFF based RAW file, writing to such a file is disabled by current settings."));
+    QCOMPARE(refusal.size(), imageWritten ? 0 : 1);
+    if (imageWritten)
+        QCOMPARE(exiv2Tool(target, "Exif.Image.Artist"), QString::fromLatin1(artist));
+    QCOMPARE(QFileInfo::exists(target + QStringLiteral(".xmp")), mode == 3 && !imageWritten);
+}
+
+void SavingTest::plainTiffKeepsStructureTags()
+{
+    // The container comes from a smaller TIFF with other structure values.
+    const QString sources = newDirectory();
+    const QString source = sources + QStringLiteral("/small.tif");
+    QVERIFY(makeImage(20, 10).save(source, "TIFF"));
+    QVERIFY(editWithEngine(source, [](Exiv2::Image& image) {
+        image.exifData()["Exif.Image.Artist"] = std::string("Changed artist");
+        image.exifData()["Exif.Image.XResolution"] = Exiv2::URational(300, 1);
+    }));
+    const QString target = newDirectory() + QStringLiteral("/large.tif");
+    QVERIFY(makeImage(64, 48).save(target, "TIFF"));
+    QVERIFY(editWithEngine(target, [](Exiv2::Image& image) {
+        image.exifData()["Exif.Image.XResolution"] = Exiv2::URational(72, 1);
+        image.exifData()["Exif.Image.Artist"] = std::string("Old artist");
+    }));
+    const ImagePtr before = readWithEngine(target);
+    QVERIFY(before);
+    const QImage pixelsBefore = pixels(target);
+
+    Pictavo meta(source);
+    QVERIFY(meta.save(target));
+
+    const ImagePtr after = readWithEngine(target);
+    QVERIFY(after);
+    for (const char* key : {"Exif.Image.ImageWidth", "Exif.Image.ImageLength", "Exif.Image.BitsPerSample",
+                            "Exif.Image.Compression", "Exif.Image.PhotometricInterpretation",
+                            "Exif.Image.SamplesPerPixel", "Exif.Image.RowsPerStrip", "Exif.Image.XResolution"})
+        QCOMPARE(engineString(*after, key), engineString(*before, key));
+    QCOMPARE(engineString(*after, "Exif.Image.ImageWidth"), QStringLiteral("64"));
+    QCOMPARE(exiv2Tool(target, "Exif.Image.ImageLength"), QStringLiteral("48"));
+    QCOMPARE(exiv2Tool(target, "Exif.Image.Artist"), QStringLiteral("Changed artist"));
+    const QJsonObject tags = exifTool(target);
+    QCOMPARE(tags.value(QStringLiteral("IFD0:ImageWidth")).toInt(), 64);
+    QCOMPARE(tags.value(QStringLiteral("IFD0:Artist")).toString(), QStringLiteral("Changed artist"));
+    QCOMPARE(pixels(target), pixelsBefore);
+}
+
+void SavingTest::replacedFileKeepsOwnerAndPermissions_data()
+{
+    QTest::addColumn<bool>("update");
+    QTest::newRow("times kept") << false;
+    QTest::newRow("times updated") << true;
+}
+
+void SavingTest::replacedFileKeepsOwnerAndPermissions()
+{
+    QFETCH(bool, update);
+
+    QString source, target;
+    makePair("JPEG", QStringLiteral("jpg"), &source, &target);
+    handOver({target});
+    setMode(target, 0640);
+    struct stat before = {};
+    QCOMPARE(::stat(QFile::encodeName(target).constData(), &before), 0);
+
+    Pictavo meta(source);
+    meta.setUpdateFileTimeStamp(update);
+    QVERIFY(meta.save(target));
+
+    struct stat after = {};
+    QCOMPARE(::stat(QFile::encodeName(target).constData(), &after), 0);
+    QCOMPARE(after.st_mode, before.st_mode);
+    QCOMPARE(after.st_uid, before.st_uid);
+    QCOMPARE(after.st_gid, before.st_gid);
+    QCOMPARE(engineString(target, "Exif.Image.Artist"), QString::fromLatin1(artist));
+}
+
+void SavingTest::timeStamps_data()
+{
+    QTest::addColumn<bool>("ownFile");   // applyChanges, else save() of another file
+    QTest::addColumn<bool>("update");
+
+    QTest::newRow("own file, kept") << true << false;
+    QTest::newRow("other file, kept") << false << false;
+    QTest::newRow("own file, updated") << true << true;
+}
+
+void SavingTest::timeStamps()
+{
+    QFETCH(bool, ownFile);
+    QFETCH(bool, update);
+
+    QString source, target;
+    makePair("JPEG", QStringLiteral("jpg"), &source, &target);
+    const timespec access = {1000000000, 123456789};
+    const timespec modification = {1100000000, 987654321};
+    const timespec sourceModification = {1200000000, 555555555};
+
+    Pictavo meta(ownFile ? target : source);
+    if (ownFile)
+    {
+        // The file on disk loses its tags after the load; saving puts the
+        // container's back.
+        QVERIFY(addMetadata(target));
+        meta.load(target);
+        QVERIFY(editWithEngine(target, [](Exiv2::Image& image) { image.clearMetadata(); }));
+    }
+    setTimes(target, access, modification);
+    setTimes(source, access, sourceModification);
+    meta.setUpdateFileTimeStamp(update);
+
+    QVERIFY(ownFile ? meta.applyChanges() : meta.save(target));
+    const Times after = timesOf(target);   // before reading moves the access time
+    QCOMPARE(engineString(target, "Exif.Image.Artist"), QString::fromLatin1(artist));
+
+    if (update)
+    {
+        QVERIFY(!(after.modification == modification));
+        QVERIFY(after.modification.tv_sec > modification.tv_sec);
+    }
+    else
+    {
+        QVERIFY(after.access == access);
+        QVERIFY(after.modification == modification);
+    }
+    // The container's own file is not touched when another file is written.
+    QVERIFY(timesOf(source).modification == sourceModification);
+}
+
+void SavingTest::failedWritesLeaveFilesIntact_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("line");
+
+    QTest::newRow("no image") << QByteArray("plain text, no image. ").repeated(20)
+                              << "Cannot save metadata to image using Exiv2  ";
+    QTest::newRow("broken JPEG") << QByteArray("\xFF\xD8\xFF\xE1\xFF\xFF", 6) + QByteArray(64, 'x')
+                                 << "Cannot save metadata using Exiv2  ";
+    QTest::newRow("no family writable") << encodeImage(makeImage(), "BMP")
+                                        << "Writing metadata is not supported for file target.jpg";
+}
+
+void SavingTest::failedWritesLeaveFilesIntact()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, line);
+
+    QString source, target;
+    makePair("JPEG", QStringLiteral("jpg"), &source, &target);
+    QVERIFY(writeBytes(target, content));
+    const QString directory = QFileInfo(target).path();
+
+    Pictavo meta(source);
+    LogCapture log;
+    QVERIFY(!meta.save(target));
+    QCOMPARE(fileBytes(target), content);
+    QCOMPARE(entries(directory), QStringList{QStringLiteral("target.jpg")});
+    QStringList lines = log.criticals() + log.debugs();
+    QVERIFY2(!lines.filter(line).isEmpty(), qPrintable(lines.join(QLatin1Char('\n'))));
+}
+
+void SavingTest::fullDiskLeavesFilesIntact_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::newRow("image") << int(Pictavo::ImageOnly);
+    QTest::newRow("sidecar") << int(Pictavo::SidecarOnly);
+}
+
+void SavingTest::fullDiskLeavesFilesIntact()
+{
+    QFETCH(int, mode);
+
+    // The container's XMP is far larger than the files may grow: a write
+    // that runs out of room, as on a full disk.
+    const QString sources = newDirectory();
+    const QString source = sources + QStringLiteral("/source.jpg");
+    QVERIFY(writeImageFile(source, "JPEG"));
+    QVERIFY(addMetadata(source, artist, 60000));
+    const QString directory = newDirectory();
+    const QString target = directory + QStringLiteral("/target.jpg");
+    QVERIFY(writeImageFile(target, "JPEG"));
+    const QString sidecar = target + QStringLiteral(".xmp");
+    QVERIFY(writeOldSidecar(sidecar));
+    const QByteArray imageBefore = fileBytes(target);
+    const QByteArray sidecarBefore = fileBytes(sidecar);
+
+    Pictavo meta(source);
+    meta.setMetadataWritingMode(mode);
+
+    rlimit previous = {};
+    QCOMPARE(::getrlimit(RLIMIT_FSIZE, &previous), 0);
+    rlimit limited = previous;
+    limited.rlim_cur = 30000;
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    bool saved;
+    QStringList criticals;
+    {
+        LogCapture log;
+        saved = meta.save(target);
+        criticals = log.criticals();
+    }
+    ::setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, previousHandler);
+
+    QVERIFY(!saved);
+    QCOMPARE(criticals.size(), 1);
+    QVERIFY(criticals.first().startsWith(QStringLiteral("Cannot save metadata using Exiv2   (Error #")));
+    QCOMPARE(fileBytes(target), imageBefore);
+    QCOMPARE(fileBytes(sidecar), sidecarBefore);
+    QCOMPARE(entries(directory), (QStringList{QStringLiteral("target.jpg"), QStringLiteral("target.jpg.xmp")}));
+
+    // Without the limit the same save succeeds.
+    QVERIFY(meta.save(target));
+    QCOMPARE(engineString(mode == Pictavo::ImageOnly ? target : sidecar, "Xmp.photoshop.City"), city);
+}
+
+void SavingTest::accentedFileName()
+{
+    // Precomposed letters, as most systems store names: the file is found and
+    // written under exactly this name.
+    const QString directory = newDirectory();
+    const QString name = QString::fromUtf8("Crème brûlée \u00e9.jpg");
+    const QString target = directory + QLatin1Char('/') + name;
+    QVERIFY(writeImageFile(target, "JPEG"));
+    QVERIFY(addMetadata(target, "Before"));
+
+    Pictavo meta(target);
+    QVERIFY(editWithEngine(target, [](Exiv2::Image& image) { image.clearMetadata(); }));
+    meta.setMetadataWritingMode(Pictavo::ImageAndSidecar);
+    QVERIFY(meta.applyChanges());
+    QCOMPARE(entries(directory), (QStringList{name, name + QStringLiteral(".xmp")}));
+    QCOMPARE(engineString(target, "Exif.Image.Artist"), QStringLiteral("Before"));
+    QCOMPARE(exiv2Tool(target, "Iptc.Application2.Caption"), caption);
+    QCOMPARE(exifTool(target + QStringLiteral(".xmp")).value(QStringLiteral("XMP-photoshop:City")).toString(), city);
+}
+
+void SavingTest::debugLinesOfASave()
+{
+    QString source, target;
+    makePair("JPEG", QStringLiteral("jpg"), &source, &target);
+    Pictavo meta(source);
+    meta.setMetadataWritingMode(Pictavo::ImageAndSidecar);
+
+    LogCapture log;
+    QVERIFY(meta.save(target));
+    QStringList lines = log.debugs();
+    lines.erase(std::remove_if(lines.begin(), lines.end(),
+                               [](const QString& l) { return l.startsWith(QLatin1String("Exiv2 (")); }),
+                lines.end());
+    const QStringList expected = {
+        QStringLiteral("Pictavo::metadataWritingMode 2"),
+        QStringLiteral("Will write Metadata to file ") + QFileInfo(target).absoluteFilePath(),
+        QStringLiteral("wroteComment:  true"),
+        QStringLiteral("wroteEXIF:  true"),
+        QStringLiteral("wroteIPTC:  true"),
+        QStringLiteral("wroteXMP:  true"),
+        QStringLiteral("File time stamp restored"),
+        QStringLiteral("Metadata for file target.jpg written to file."),
+        QStringLiteral("Will write XMP sidecar for file target.jpg"),
+        QStringLiteral("wroteComment:  false"),
+        QStringLiteral("wroteEXIF:  true"),
+        QStringLiteral("wroteIPTC:  true"),
+        QStringLiteral("wroteXMP:  true"),
+        QStringLiteral("Metadata for file ' target.jpg ' written to XMP sidecar."),
+    };
+    QCOMPARE(lines, expected);
+
+    // A format that takes some families only: written, with a note.
+    if (!QImageWriter::supportedImageFormats().contains("webp"))
+        QSKIP("no WebP writer");
+    const QString webp = newDirectory() + QStringLiteral("/picture.webp");
+    QVERIFY(makeImage().save(webp, "WEBP"));
+    meta.setMetadataWritingMode(Pictavo::ImageOnly);
+    log.clear();
+    QVERIFY(meta.save(webp));
+    QVERIFY(log.debugs().contains(QStringLiteral("wroteIPTC:  false")));
+    QVERIFY(log.debugs().contains(QStringLiteral("Support for writing metadata is limited for file picture.webp")));
+    QCOMPARE(exiv2Tool(webp, "Exif.Image.Artist"), QString::fromLatin1(artist));
+    QCOMPARE(exifTool(webp).value(QStringLiteral("XMP-photoshop:City")).toString(), city);
+}
+
+void SavingTest::applyChangesWithoutPath()
+{
+    Pictavo meta;
+    LogCapture log;
+    QVERIFY(!meta.applyChanges());
+    QCOMPARE(log.debugs(), QStringList{QStringLiteral("Failed to apply changes: file path is empty!")});
+
+    // Loaded from memory: no path either.
+    QVERIFY(meta.loadFromData(encodeImage(makeImage(), "JPEG")));
+    QVERIFY(!meta.applyChanges());
+}
+
+PICTAVO_TEST_MAIN(SavingTest)
+
+#include "tst_saving.moc"
