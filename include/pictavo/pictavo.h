@@ -563,6 +563,41 @@ public:
     // GPS position
     // ------------------------------------------------------------------
 
+    /// The altitude in metres (negative below sea level) into @p altitude,
+    /// from XMP, else Exif. True when found; false (the output 0 or partly
+    /// computed) when absent, for a zero denominator or a null pointer.
+    bool getGPSAltitude(double* altitude) const;
+    /// The signed latitude in decimal degrees (negative south) into
+    /// @p latitude, from the XMP coordinate text, else the Exif triple and its
+    /// reference. True when found; false when absent or malformed.
+    bool getGPSLatitudeNumber(double* latitude) const;
+    /// The signed longitude (negative west), as getGPSLatitudeNumber().
+    bool getGPSLongitudeNumber(double* longitude) const;
+    /// The position: the altitude (0 when none is recorded), latitude and
+    /// longitude. True when latitude and longitude were both found.
+    bool getGPSInfo(double& altitude, double& latitude, double& longitude) const;
+    /// The latitude as XMP decimal-minute text ("33,52.12800000S"); null when
+    /// there is none.
+    QString getGPSLatitudeString() const;
+    /// The longitude as XMP decimal-minute text; null when there is none.
+    QString getGPSLongitudeString() const;
+    /// Sets the GPS version 2.0.0.0 and the map datum "WGS-84" in Exif and
+    /// XMP (each replacing an earlier one). True once done; false on failure.
+    bool initializeGPSInfo(bool withProgramId = true);
+    /// Replaces every GPS tag by a fresh position: latitude and longitude in
+    /// signed decimal degrees, altitude in metres. False, with nothing
+    /// written, for a coordinate that is not a finite number; false on failure.
+    bool setGPSInfo(double altitude, double latitude, double longitude, bool withProgramId = true);
+    /// As above; the altitude is written only when @p altitude is not null.
+    bool setGPSInfo(const double* altitude, double latitude, double longitude, bool withProgramId = true);
+    /// As above, with latitude and longitude given as XMP coordinate texts
+    /// ("51,30.5N"); false, with nothing written, when either does not parse.
+    bool setGPSInfo(double altitude, const QString& latitude, const QString& longitude,
+                    bool withProgramId = true);
+    /// Removes the whole Exif GPSInfo group and the XMP Exif schema's GPS
+    /// properties. True once done (also when there were none); false on failure.
+    bool removeGPSInfo(bool withProgramId = true);
+
     // ------------------------------------------------------------------
     // GPS coordinate conversions (pure functions, never fail)
     // ------------------------------------------------------------------
