@@ -207,6 +207,20 @@ inline uint32_t toUint32(const Exiv2::Value& value, long n = 0)
 
 // ---- IPTC ----
 
+/// Finds the IPTC resource in a Photoshop resource block (pointer outputs in
+/// 0.27, references in 0.28). 0 when found.
+inline int locateIptcIrb(const QByteArray& block, const Exiv2::byte** record, uint32_t* headerSize,
+                         uint32_t* dataSize)
+{
+    const auto* data = reinterpret_cast<const Exiv2::byte*>(block.constData());
+#if EXIV2_TEST_VERSION(0, 28, 0)
+    return Exiv2::Photoshop::locateIptcIrb(data, static_cast<size_t>(block.size()), record, *headerSize,
+                                           *dataSize);
+#else
+    return Exiv2::Photoshop::locateIptcIrb(data, block.size(), record, headerSize, dataSize);
+#endif
+}
+
 
 // ---- XMP ----
 

@@ -1,6 +1,139 @@
+// The preview images embedded in a file or buffer, through the engine's
+// preview manager.
+
+#include <pictavo/pictavopreviews.h>
+
 #include "core/pictavo_p.h"
+
+#include <QDebug>
+
+#include <memory>
 
 namespace PictavoIface
 {
+
+class PictavoPreviews::PreviewsRecord
+{
+public:
+    /// Runs the shared part of both constructors on an opened image.
+    void load(Engine::ImagePtr opened)
+    {
+        image = std::move(opened);
+        image->readMetadata();
+        manager.reset(new Exiv2::PreviewManager(*image));
+        const Exiv2::PreviewPropertiesList list = manager->getPreviewProperties();
+        // The engine lists the smallest first; callers want the largest first.
+        for (auto it = list.rbegin(); it != list.rend(); ++it)
+            properties.append(*it);
+    }
+
+    bool isValid(int index) const { return index >= 0 && index < properties.size(); }
+
+    // Declared in the order of their lifetimes: the engine reads the bytes of
+    // a memory image for as long as the image lives, and the manager refers
+    // to the image, so members are destroyed manager first, bytes last.
+    QByteArray                             bytes;
+    Engine::ImagePtr                       image;
+    std::unique_ptr<Exiv2::PreviewManager> manager;
+    QList<Exiv2::PreviewProperties>        properties;
+};
+
+namespace
+{
+
+const QString loadContext = QStringLiteral("Cannot load metadata using Exiv2 ");
+
+} // namespace
+
+PictavoPreviews::PictavoPreviews(const QString& filePath)
+    : d(new PreviewsRecord)
+{
+    guardedStep(loadContext, [&] { d->load(Engine::openLocalFile(filePath)); });
+}
+
+PictavoPreviews::PictavoPreviews(const QByteArray& imageBytes)
+    : d(new PreviewsRecord)
+{
+    // A deep copy, not a shared one: an array made with QByteArray::fromRawData
+    // shares the caller's memory, which the caller may free while the engine
+    // still reads previews from it.
+    d->bytes = QByteArray(imageBytes.constData(), imageBytes.size());
+    guardedStep(loadContext, [&] { d->load(Engine::openMemory(d->bytes)); });
+}
+
+PictavoPreviews::~PictavoPreviews()
+{
+    delete d;
+}
+
+bool PictavoPreviews::isEmpty()
+{
+    return d->properties.isEmpty();
+}
+
+int PictavoPreviews::count()
+{
+    return d->properties.size();
+}
+
+QSize PictavoPreviews::originalSize() const
+{
+    if (!d->image)
+        return QSize(-1, -1);
+    return QSize(static_cast<int>(d->image->pixelWidth()), static_cast<int>(d->image->pixelHeight()));
+}
+
+QString PictavoPreviews::originalMimeType() const
+{
+    if (!d->image)
+        return QString();
+    return QString::fromLatin1(d->image->mimeType().c_str());
+}
+
+int PictavoPreviews::dataSize(int index)
+{
+    return d->isValid(index) ? static_cast<int>(d->properties.at(index).size_) : 0;
+}
+
+int PictavoPreviews::width(int index)
+{
+    return d->isValid(index) ? static_cast<int>(d->properties.at(index).width_) : 0;
+}
+
+int PictavoPreviews::height(int index)
+{
+    return d->isValid(index) ? static_cast<int>(d->properties.at(index).height_) : 0;
+}
+
+QString PictavoPreviews::mimeType(int index)
+{
+    return d->isValid(index) ? QString::fromLatin1(d->properties.at(index).mimeType_.c_str()) : QString();
+}
+
+QString PictavoPreviews::fileExtension(int index)
+{
+    return d->isValid(index) ? QString::fromLatin1(d->properties.at(index).extension_.c_str()) : QString();
+}
+
+QByteArray PictavoPreviews::data(int index)
+{
+    if (!d->isValid(index))
+        return QByteArray();
+
+    qCDebug(pictavoLog) << "index: " << index;
+    qCDebug(pictavoLog) << "d->properties: " << d->properties.size();
+
+    return guarded(loadContext, QByteArray(), [&] {
+        const Exiv2::PreviewImage preview = d->manager->getPreviewImage(d->properties.at(index));
+        return QByteArray(reinterpret_cast<const char*>(preview.pData()), static_cast<int>(preview.size()));
+    });
+}
+
+QImage PictavoPreviews::image(int index)
+{
+    QImage decoded;
+    decoded.loadFromData(data(index));
+    return decoded;
+}
 
 } // namespace PictavoIface

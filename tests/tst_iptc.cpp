@@ -136,9 +136,7 @@ void TestIptc::photoshopResource()
     const Exiv2::byte* record = nullptr;
     uint32_t headerSize = 0;
     uint32_t dataSize = 0;
-    QCOMPARE(Exiv2::Photoshop::locateIptcIrb(reinterpret_cast<const Exiv2::byte*>(block.constData()),
-                                             block.size(), &record, &headerSize, &dataSize),
-             0);
+    QCOMPARE(PictavoIface::Engine::locateIptcIrb(block, &record, &headerSize, &dataSize), 0);
     const QByteArray payload(reinterpret_cast<const char*>(record) + headerSize, static_cast<int>(dataSize));
     QCOMPARE(decodeIptc(payload), decodeIptc(meta.getIptc(false)));
     QCOMPARE(int(block.size()), int(((headerSize + dataSize + 1) / 2) * 2));

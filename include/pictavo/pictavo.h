@@ -650,13 +650,77 @@ public:
     // Thumbnails and the IPTC preview
     // ------------------------------------------------------------------
 
-    /// Stores @p preview in the IPTC block as a JPEG. Not yet implemented in
-    /// this build: returns false.
+    /// The Exif thumbnail, turned upright by the thumbnail's orientation (or
+    /// else the image's) when @p turnUpright is true. A null image when there
+    /// is no thumbnail Qt can decode.
+    QImage getExifThumbnail(bool turnUpright) const;
+    /// Turns @p image upright for the Exif @p orientation. True when the
+    /// image was transformed; false, image untouched, for 0 and 1.
+    bool rotateExifQImage(QImage& image, ImageOrientation orientation) const;
+    /// Stores @p thumbnail as the Exif thumbnail (a JPEG at Qt's default
+    /// quality, replacing the old one); a null image removes the thumbnail.
+    /// True on success; false when the image cannot be encoded.
+    bool setExifThumbnail(const QImage& thumbnail, bool withProgramId = true) const;
+    /// Removes the Exif thumbnail and its tags. True on success.
+    bool removeExifThumbnail() const;
+    /// Stores @p thumbnail as a JPEG in the first TIFF sub-image directory,
+    /// replacing that directory; the Exif thumbnail is removed first. Needs
+    /// "Exif.Image.NewSubfileType" set to 0 (main image). False when the
+    /// marker is wrong (with a report) and for a null image, which leaves
+    /// the old sub-image removed.
+    bool setTiffThumbnail(const QImage& thumbnail, bool withProgramId = true) const;
+
+    /// Decodes the preview stored in the IPTC block into @p preview. True
+    /// when that gave an image; false when there is none or it is not
+    /// decodable.
+    bool getImagePreview(QImage& preview) const;
+    /// Stores @p preview in the IPTC block as a JPEG at Qt's default quality,
+    /// with its format (11, JFIF) and version (1); a null image removes the
+    /// three datasets. True on success; false when it cannot be stored.
     virtual bool setImagePreview(const QImage& preview, bool withProgramId = true) const;
 
     // ------------------------------------------------------------------
     // Tag dictionary
     // ------------------------------------------------------------------
+
+    /// The engine's title (short label) of the Exif tag @p exifTagName; null
+    /// when the engine rejects the key (with a report).
+    QString getExifTagTitle(const char* exifTagName);
+    /// The engine's description of the Exif tag @p exifTagName; null when the
+    /// engine rejects the key (with a report).
+    QString getExifTagDescription(const char* exifTagName);
+    /// The engine's title of the IPTC dataset @p iptcTagName; null when the
+    /// engine rejects the key (with a report).
+    QString getIptcTagTitle(const char* iptcTagName);
+    /// The engine's description of the IPTC dataset @p iptcTagName; null when
+    /// the engine rejects the key (with a report).
+    QString getIptcTagDescription(const char* iptcTagName);
+    /// The engine's title of the XMP property @p xmpTagName; null when the
+    /// engine does not know it (a report when it rejects the key).
+    QString getXmpTagTitle(const char* xmpTagName);
+    /// The engine's description of the XMP property @p xmpTagName; null when
+    /// the engine does not know it (a report when it rejects the key).
+    QString getXmpTagDescription(const char* xmpTagName);
+
+    /// Every standard (non maker-note) Exif tag the engine knows: key to
+    /// name, title and description. Empty on failure.
+    TagDescriptionMap getStdExifTagsList() const;
+    /// Every maker-note Exif tag the engine knows, as getStdExifTagsList().
+    /// Empty on failure.
+    TagDescriptionMap getMakernoteTagsList() const;
+    /// Every IPTC envelope and application-record dataset the engine knows:
+    /// key to name, title and description. Empty on failure.
+    TagDescriptionMap getIptcTagsList() const;
+    /// The properties of the common XMP schemas (Dublin Core, XMP basic and
+    /// rights, Photoshop, Camera Raw, Exif, IPTC Core and Extension, PLUS, the
+    /// region and Darwin Core schemas...): key to name, title and description.
+    /// A schema the engine cannot list is reported and left out.
+    TagDescriptionMap getXmpTagsList() const;
+
+private:
+    /// Adds the properties of the XMP schema @p prefix to @p tags; returns how
+    /// many it added (those added before a failure stay).
+    int collectXmpSchemaTags(const QString& prefix, TagDescriptionMap& tags) const;
 
 public:
     class Private;

@@ -1,8 +1,17 @@
 #pragma once
 
-// The tool's command registry. Each commands_*.cpp file registers its commands
-// with a static Registration object; main.cpp dispatches on the first word.
+// The tool's framework. Each commands_*.cpp file registers its commands with a
+// static Registration object; main.cpp parses the command line against the
+// command's options and dispatches. Commands that work on files hand each file
+// to runFiles(), which loads it, captures the library's report lines, prints
+// text or JSON and computes the exit code, so every command reports alike.
 
+#include <pictavo/pictavo.h>
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
@@ -20,12 +29,41 @@ enum ExitCode
     ExitUsage = 2
 };
 
+/// One option of a command, spelled "--name" or "--name VALUE" / "--name=VALUE".
+struct Option
+{
+    QString name;          ///< without the leading "--"
+    QString valueName;     ///< empty for a flag
+    QString help;
+    QStringList choices;   ///< when not empty, the only values accepted
+};
+
+/// The parsed command line of one command.
+struct Arguments
+{
+    QString command;
+    QStringList positional;
+    /// Option name to its values in the order given (a flag holds empty strings).
+    QMap<QString, QStringList> options;
+
+    bool isSet(const QString& name) const { return options.contains(name); }
+    /// The last value given for @p name; null when the option is absent.
+    QString value(const QString& name) const
+    {
+        const QStringList list = options.value(name);
+        return list.isEmpty() ? QString() : list.last();
+    }
+    QStringList values(const QString& name) const { return options.value(name); }
+};
+
 struct Command
 {
     QString name;
-    QString synopsis;   ///< one line: "info FILE..."
+    QString synopsis;   ///< "info [OPTIONS] FILE..."
+    QString summary;    ///< one line for the command list
     QString help;       ///< longer text for "pictavo help NAME"
-    std::function<int(const QStringList& arguments)> run;
+    QList<Option> options;
+    std::function<int(const Arguments& arguments)> run;
 };
 
 /// Adds a command to the registry (called from static initialisers).
@@ -35,8 +73,92 @@ struct Registration
 };
 
 const QList<Command>& commands();
+const Command* findCommand(const QString& name);
 
 QTextStream& out();
 QTextStream& err();
+
+/// Reports a usage error of @p command on stderr; returns ExitUsage.
+int usageError(const QString& command, const QString& message);
+
+// ---- shared options ----
+
+/// "--json": for every command that reads.
+Option jsonOption();
+/// "--read-sidecar": merge the XMP sidecar when loading.
+Option readSidecarOption();
+/// The options of every reading command: --json, --read-sidecar.
+QList<Option> readingOptions();
+/// The options of every writing command: --mode, --read-sidecar, --allow-raw, --touch.
+QList<Option> writingOptions();
+/// Reading and writing options together, for commands that do both.
+QList<Option> readingAndWritingOptions();
+
+/// The container settings chosen by the shared options.
+void configure(PictavoIface::Pictavo& container, const Arguments& arguments);
+
+// ---- keys ----
+
+/// True when @p text has the form of a metadata key ("Exif.Image.Make",
+/// "Iptc.Application2.Caption", "Xmp.dc.title"): a family, a group and a name.
+bool looksLikeKey(const QString& text);
+/// Splits @p positional into keys (or KEY=VALUE assignments when
+/// @p assignments) and files. Keys and files may come in any order; "./NAME"
+/// names a file that looks like a key.
+void splitKeysAndFiles(const QStringList& positional, bool assignments, QStringList* keys,
+                       QStringList* files);
+
+// ---- per-file work ----
+
+/// What a command does with one loaded file.
+struct FileJob
+{
+    QString file;
+    PictavoIface::Pictavo& container;
+    QJsonObject json;      ///< the file's object in --json output ("file" is added)
+    QStringList lines;     ///< text output, one entry per line
+    QString error;         ///< why the file failed
+    bool unchanged = false; ///< set by a writing command when there is nothing to save
+
+    /// Records the failure @p reason and returns false, for `return job.fail(...)`.
+    bool fail(const QString& reason)
+    {
+        error = reason;
+        return false;
+    }
+    /// Adds an aligned "label: value" line to the text output.
+    void field(const QString& label, const QString& value);
+};
+
+/// How runFiles() treats each file.
+enum class Access
+{
+    Read,   ///< load, then run the work
+    Write   ///< load, run the work (the edits), then save when every edit succeeded
+};
+
+/// Runs @p work for each of @p files and reports per file: text or JSON on
+/// stdout, each failure named on stderr with its reason, progress on stderr
+/// when it is a terminal. With Access::Write a file is saved only when its
+/// load and every edit succeeded, so no file is left half-edited; the text
+/// output is then one "FILE: saved to ..." line per file (or "FILE: unchanged"
+/// when the work set FileJob::unchanged) and the JSON object gets "savedTo"
+/// (null when unchanged). Returns ExitOk, or ExitFailed when any file failed.
+int runFiles(const Arguments& arguments, const QStringList& files, Access access,
+             const std::function<bool(FileJob& job)>& work);
+
+/// Report lines the library wrote since the last call, taken out of the
+/// capture (for commands that do not work on files, e.g. the dictionary).
+QStringList takeLibraryMessages();
+
+/// How many report lines the library wrote for the current file so far: an
+/// operation that returned false without adding one found nothing to do.
+int libraryReportCount();
+
+/// Prints @p value as one indented JSON document on stdout.
+void printJson(const QJsonValue& value);
+
+/// A JSON array of strings.
+QJsonArray toJsonArray(const QStringList& list);
 
 } // namespace Tool

@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Builds the library and its tests against Exiv2 0.28 and runs the tests.
+#
+# Debian 12 ships Exiv2 0.27; 0.28 comes from Debian 13's packages, unpacked
+# into BUILD_DIR/engine (nothing is installed on the system). The 0.28 build
+# needs Debian 13's C and C++ runtime, so the tests run through that
+# runtime's dynamic loader. Exit status 3 means the 0.28 packages could not be
+# fetched (no test was run); any other failure is a real one.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${BUILD_DIR:-$root/build-0.28}
+engine=$build/engine
+mkdir -p "$engine/apt/lists/partial" "$engine/apt/cache/archives/partial" "$engine/debs"
+
+"$root/scripts/deps.sh"
+
+packages=(libexiv2-dev libexiv2-28 libexiv2-data libc6 libstdc++6 libgcc-s1 libbrotli1
+          libexpat1 libinireader0 libinih1 zlib1g)
+if [ ! -f "$engine/.unpacked" ]; then
+  echo "deb [trusted=yes] http://deb.debian.org/debian trixie main" > "$engine/apt/sources.list"
+  apt_opts=(-o Dir::Etc::sourcelist="$engine/apt/sources.list" -o Dir::Etc::sourceparts=-
+            -o Dir::State::Lists="$engine/apt/lists" -o Dir::Cache="$engine/apt/cache"
+            -o APT::Sandbox::User=root)
+  if ! apt-get "${apt_opts[@]}" update -qq \
+     || ! (cd "$engine/debs" && apt-get "${apt_opts[@]}" download "${packages[@]}" >/dev/null); then
+    echo "Exiv2 0.28 packages could not be fetched; nothing was tested against 0.28" >&2
+    exit 3
+  fi
+  for deb in "$engine"/debs/*.deb; do dpkg-deb -x "$deb" "$engine/root"; done
+  touch "$engine/.unpacked"
+fi
+
+sysroot=$engine/root
+multiarch=$(gcc -print-multiarch)
+export PKG_CONFIG_SYSROOT_DIR=$sysroot
+export PKG_CONFIG_LIBDIR=$sysroot/usr/lib/$multiarch/pkgconfig:/usr/lib/$multiarch/pkgconfig:/usr/share/pkgconfig
+# The 0.28 library refers to symbols of the newer C runtime, which the link
+# of our executables cannot see on this system; the loader resolves them.
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  "-DCMAKE_EXE_LINKER_FLAGS=-Wl,--allow-shlib-undefined" \
+  "-DCMAKE_CROSSCOMPILING_EMULATOR=$sysroot/usr/lib/$multiarch/ld-linux-x86-64.so.2;--library-path;$sysroot/usr/lib/$multiarch:$build:/usr/lib/$multiarch" \
+  >/dev/null
+grep -q 'exiv2_VERSION:INTERNAL=0.28\|EXIV2_VERSION:INTERNAL=0.28' "$build/CMakeCache.txt" \
+  || { echo "configured against another engine than 0.28" >&2; exit 1; }
+cmake --build "$build" --parallel "$(nproc)"
+cd "$build"
+# Programs started by the tests themselves (the tool, the installed consumer)
+# would run without the newer runtime, so those tests are left to the 0.27 run.
+ctest --output-on-failure --parallel "$(nproc)" --timeout 900 -E '^(tst_tool|install_consumer)$'

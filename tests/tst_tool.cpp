@@ -1,0 +1,629 @@
+// The pictavo command-line tool, run as a user runs it: text and JSON output,
+// per-file reporting with a damaged file among good ones, and exit codes.
+
+#include "testsupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+namespace
+{
+
+struct Run
+{
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+
+    QJsonArray json() const
+    {
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(out, &error);
+        if (error.error != QJsonParseError::NoError || !document.isArray())
+            qWarning() << "not a JSON array:" << error.errorString() << out;
+        return document.array();
+    }
+};
+
+Run runTool(const QStringList& arguments, const QString& workingDirectory = QString())
+{
+    QProcess process;
+    if (!workingDirectory.isEmpty())
+        process.setWorkingDirectory(workingDirectory);
+    process.start(QStringLiteral(PICTAVO_TOOL_PATH), arguments);
+    Run run;
+    if (!process.waitForFinished(120000))
+    {
+        process.kill();
+        process.waitForFinished();
+        return run;
+    }
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = process.readAllStandardOutput();
+    run.err = process.readAllStandardError();
+    return run;
+}
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class ToolTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void version();
+    void helpForEveryCommand();
+    void manPage();
+    void usageErrors_data();
+    void usageErrors();
+    void infoText();
+    void infoJsonWithDamagedFile();
+    void comment();
+    void progressOnlyOnTerminal();
+    void setAndGetAcrossFamilies();
+    void failedEditWritesNothing();
+    void writingOptions();
+    void removeTags();
+    void sampleHasMetadata();
+    void keywords();
+    void title();
+    void tagLists();
+    void caption();
+    void thumbnailAndPreviews();
+    void dictionary();
+
+private:
+    /// A fresh copy of the good JPEG under @p name.
+    QString copyOfGood(const QString& name);
+
+    QTemporaryDir m_dir;
+    QString m_good;
+    QString m_other;
+    QString m_damaged;
+    QStringList m_commands;
+};
+
+void ToolTest::initTestCase()
+{
+    QVERIFY(QFileInfo(QStringLiteral(PICTAVO_TOOL_PATH)).isExecutable());
+    QVERIFY(m_dir.isValid());
+    m_good = m_dir.filePath(QStringLiteral("good.jpg"));
+    m_other = m_dir.filePath(QStringLiteral("other.png"));
+    m_damaged = m_dir.filePath(QStringLiteral("damaged.jpg"));
+    QVERIFY(TestSupport::writeImageFile(m_good, "JPEG", 64, 48));
+    QVERIFY(TestSupport::writeImageFile(m_other, "PNG", 30, 20));
+    // A JPEG cut off after its first bytes: the engine cannot read it.
+    QFile good(m_good);
+    QVERIFY(good.open(QIODevice::ReadOnly));
+    QFile damaged(m_damaged);
+    QVERIFY(damaged.open(QIODevice::WriteOnly));
+    damaged.write(good.read(200));
+
+    // The command list of the usage text, so that every command is checked.
+    const Run run = runTool({QStringLiteral("--help")});
+    QCOMPARE(run.exitCode, 0);
+    const QList<QByteArray> lines = run.out.split('\n');
+    const int start = lines.indexOf("Commands:");
+    QVERIFY(start > 0);
+    for (int i = start + 1; i < lines.size() && lines.at(i).startsWith("  "); ++i)
+        m_commands << QString::fromLatin1(lines.at(i).trimmed().split(' ').first());
+    for (const char* expected : {"caption", "comment", "dictionary", "get", "info", "keywords", "previews", "remove", "sample", "set",
+                                 "tags", "thumbnail", "title"})
+        QVERIFY2(m_commands.contains(QLatin1String(expected)), expected);
+}
+
+void ToolTest::version()
+{
+    const Run run = runTool({QStringLiteral("--version")});
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.out.trimmed(), QStringLiteral("pictavo %1 (Exiv2 %2)")
+                                    .arg(PictavoIface::Pictavo::version(),
+                                         PictavoIface::Pictavo::Exiv2Version())
+                                    .toUtf8());
+}
+
+void ToolTest::helpForEveryCommand()
+{
+    for (const QString& command : qAsConst(m_commands))
+    {
+        const Run run = runTool({QStringLiteral("help"), command});
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(run.out.startsWith("Usage: pictavo " + command.toUtf8() + ' '), run.out);
+        QCOMPARE(runTool({command, QStringLiteral("--help")}).out, run.out);
+    }
+}
+
+void ToolTest::manPage()
+{
+    const Run run = runTool({QStringLiteral("--man-page")});
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY(run.out.startsWith(".TH PICTAVO 1"));
+    for (const QString& command : qAsConst(m_commands))
+        QVERIFY2(run.out.contains(".SS " + command.toUtf8()), qPrintable(command));
+    // The manual formatter accepts it without complaint.
+    const QString man = QStandardPaths::findExecutable(QStringLiteral("groff"));
+    if (man.isEmpty())
+        return;
+    QProcess groff;
+    groff.start(man, {QStringLiteral("-man"), QStringLiteral("-Tutf8"), QStringLiteral("-ww"),
+                      QStringLiteral("-z")});
+    QVERIFY(groff.waitForStarted());
+    groff.write(run.out);
+    groff.closeWriteChannel();
+    QVERIFY(groff.waitForFinished());
+    QCOMPARE(groff.readAllStandardError(), QByteArray());
+}
+
+void ToolTest::usageErrors_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("message");
+    QTest::newRow("nothing") << QStringList() << QByteArray("Usage: pictavo COMMAND");
+    QTest::newRow("unknown command") << QStringList{QStringLiteral("frobnicate"), QStringLiteral("x.jpg")}
+                                     << QByteArray("unknown command 'frobnicate'");
+    QTest::newRow("help for unknown") << QStringList{QStringLiteral("help"), QStringLiteral("frobnicate")}
+                                      << QByteArray("unknown command 'frobnicate'");
+    QTest::newRow("unknown option") << QStringList{QStringLiteral("info"), QStringLiteral("--bogus"), QStringLiteral("x.jpg")}
+                                    << QByteArray("unknown option '--bogus'");
+    QTest::newRow("flag with value") << QStringList{QStringLiteral("info"), QStringLiteral("--json=yes"), QStringLiteral("x.jpg")}
+                                     << QByteArray("takes no value");
+    QTest::newRow("no file") << QStringList{QStringLiteral("info"), QStringLiteral("--json")}
+                             << QByteArray("no file given");
+    QTest::newRow("set without assignment") << QStringList{QStringLiteral("set"), QStringLiteral("x.jpg"), QStringLiteral("Exif.Image.Artist")}
+                                            << QByteArray("no KEY=VALUE given");
+    QTest::newRow("get without key") << QStringList{QStringLiteral("get"), QStringLiteral("x.jpg")}
+                                     << QByteArray("no KEY given");
+    QTest::newRow("bad mode") << QStringList{QStringLiteral("set"), QStringLiteral("--mode"), QStringLiteral("disk"),
+                                             QStringLiteral("x.jpg"), QStringLiteral("Exif.Image.Artist=a")}
+                              << QByteArray("option '--mode' takes one of: image, sidecar, both, fallback");
+    QTest::newRow("mode without value") << QStringList{QStringLiteral("set"), QStringLiteral("x.jpg"),
+                                                       QStringLiteral("Exif.Image.Artist=a"), QStringLiteral("--mode")}
+                                        << QByteArray("needs a value");
+    QTest::newRow("comment set and clear") << QStringList{QStringLiteral("comment"), QStringLiteral("--set=a"),
+                                                          QStringLiteral("--clear"), QStringLiteral("x.jpg")}
+                                           << QByteArray("not both");
+    QTest::newRow("sample without output") << QStringList{QStringLiteral("sample")}
+                                           << QByteArray("exactly one OUTPUT");
+}
+
+void ToolTest::usageErrors()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, message);
+    const Run run = runTool(arguments, m_dir.path());
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY2(run.err.contains(message), run.err);
+    QVERIFY(run.out.isEmpty());
+}
+
+void ToolTest::infoText()
+{
+    // One file: its facts, no header.
+    Run run = runTool({QStringLiteral("info"), m_good});
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY(run.err.isEmpty());
+    QVERIFY2(run.out.contains("MIME type:     image/jpeg\n"), run.out);
+    QVERIFY(run.out.contains("Pixel size:    64 x 48\n"));
+    QVERIFY(!run.out.startsWith(m_good.toUtf8()));
+
+    // Several files with a damaged one among them: the good ones are still
+    // reported, under their names; the damaged one is named on stderr with
+    // the library's reason, and the exit code says that a file failed.
+    run = runTool({QStringLiteral("info"), m_good, m_damaged, m_other});
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.out.contains(m_good.toUtf8() + "\n  MIME type:     image/jpeg\n"), run.out);
+    QVERIFY(run.out.contains(m_other.toUtf8() + "\n  MIME type:     image/png\n  Pixel size:    30 x 20\n"));
+    QVERIFY(!run.out.contains(m_damaged.toUtf8()));
+    const QList<QByteArray> errors = run.err.trimmed().split('\n');
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(errors.first().startsWith("pictavo: " + m_damaged.toUtf8() + ": cannot read metadata: "
+                                       "Cannot load metadata from file"), errors.first());
+}
+
+void ToolTest::infoJsonWithDamagedFile()
+{
+    const QString missing = m_dir.filePath(QStringLiteral("missing.jpg"));
+    const Run run = runTool({QStringLiteral("info"), QStringLiteral("--json"), m_good, m_damaged,
+                             missing, m_other});
+    QCOMPARE(run.exitCode, 1);
+    const QJsonArray array = run.json();
+    QCOMPARE(array.size(), 4);
+
+    const QJsonObject good = array.at(0).toObject();
+    QCOMPARE(good.value(QStringLiteral("file")).toString(), m_good);
+    QCOMPARE(good.value(QStringLiteral("mimeType")).toString(), QStringLiteral("image/jpeg"));
+    const QJsonValue width = good.value(QStringLiteral("pixelSize")).toObject().value(QStringLiteral("width"));
+    QVERIFY(width.isDouble());
+    QCOMPARE(width.toInt(), 64);
+    QCOMPARE(good.value(QStringLiteral("isEmpty")), QJsonValue(true));
+    QCOMPARE(good.value(QStringLiteral("sidecarPath")).toString(), m_good + QLatin1String(".xmp"));
+    QVERIFY(!good.contains(QStringLiteral("error")));
+
+    const QJsonObject damaged = array.at(1).toObject();
+    QCOMPARE(damaged.value(QStringLiteral("file")).toString(), m_damaged);
+    QVERIFY(damaged.value(QStringLiteral("error")).toString().startsWith(QLatin1String("cannot read metadata")));
+    QCOMPARE(array.at(2).toObject().value(QStringLiteral("error")).toString(), QStringLiteral("no such file"));
+    QCOMPARE(array.at(3).toObject().value(QStringLiteral("pixelSize")).toObject()
+                 .value(QStringLiteral("height")).toInt(), 20);
+
+    // Both failures are named on stderr; stdout holds only the JSON.
+    QVERIFY(run.err.contains("pictavo: " + m_damaged.toUtf8() + ": cannot read metadata"));
+    QVERIFY(run.err.contains("pictavo: " + missing.toUtf8() + ": no such file"));
+}
+
+void ToolTest::comment()
+{
+    const QString path = m_dir.filePath(QStringLiteral("comment.jpg"));
+    QVERIFY(TestSupport::writeImageFile(path, "JPEG"));
+    QVERIFY(TestSupport::editWithEngine(path, [](Exiv2::Image& image) {
+        image.setComment("Caf\xC3\xA9 line one\nline two");
+    }));
+
+    Run run = runTool({QStringLiteral("comment"), path});
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.out, QByteArray("Caf\xC3\xA9 line one\nline two\n"));
+
+    run = runTool({QStringLiteral("comment"), QStringLiteral("--json"), path, m_good});
+    QCOMPARE(run.exitCode, 0);
+    const QJsonArray array = run.json();
+    QCOMPARE(array.size(), 2);
+    QCOMPARE(array.at(0).toObject().value(QStringLiteral("comment")).toString(),
+             QString::fromUtf8("Caf\xC3\xA9 line one\nline two"));
+    QVERIFY(array.at(1).toObject().value(QStringLiteral("comment")).isNull());
+}
+
+void ToolTest::progressOnlyOnTerminal()
+{
+    // Without a terminal, a batch prints nothing on stderr.
+    Run run = runTool({QStringLiteral("info"), m_good, m_other});
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY(run.err.isEmpty());
+
+    // Under a pseudo-terminal it shows the count and the current file.
+    const QString script = QStandardPaths::findExecutable(QStringLiteral("script"));
+    if (script.isEmpty())
+        QSKIP("no 'script' program to provide a terminal");
+    const QString command = QStringLiteral("'%1' info '%2' '%3' >/dev/null")
+                                .arg(QStringLiteral(PICTAVO_TOOL_PATH), m_good, m_other);
+    QProcess process;
+    process.start(script, {QStringLiteral("-qec"), command, QStringLiteral("/dev/null")});
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitCode(), 0);
+    const QByteArray terminal = process.readAllStandardOutput();
+    QVERIFY2(terminal.contains("[1/2] " + m_good.toUtf8()), terminal);
+    QVERIFY(terminal.contains("[2/2] " + m_other.toUtf8()));
+}
+
+QString ToolTest::copyOfGood(const QString& name)
+{
+    const QString path = m_dir.filePath(name);
+    QFile::remove(path);
+    QFile::remove(path + QLatin1String(".xmp"));
+    return QFile::copy(m_good, path) ? path : QString();
+}
+
+void ToolTest::setAndGetAcrossFamilies()
+{
+    const QString first = copyOfGood(QStringLiteral("set1.jpg"));
+    const QString second = copyOfGood(QStringLiteral("set2.jpg"));
+    const QByteArray damagedBefore = fileBytes(m_damaged);
+
+    // Keys and files in any order; the damaged file fails alone and is left as it was.
+    Run run = runTool({QStringLiteral("set"), first, QStringLiteral("Exif.Image.Artist=Jane Doe"), m_damaged,
+                       QStringLiteral("Iptc.Application2.Caption=Two\nlines"), second,
+                       QStringLiteral("Xmp.xmp.CreatorTool=Tool=1")});
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.out, (first + QLatin1String(": saved to image\n") + second
+                       + QLatin1String(": saved to image\n")).toUtf8());
+    QVERIFY2(run.err.startsWith("pictavo: " + m_damaged.toUtf8() + ": cannot read metadata"), run.err);
+    QCOMPARE(fileBytes(m_damaged), damagedBefore);
+
+    // Text: one line per tag, line feeds as blanks; an absent key prints nothing.
+    run = runTool({QStringLiteral("get"), first, QStringLiteral("Exif.Image.Artist"),
+                   QStringLiteral("Iptc.Application2.Caption"), QStringLiteral("Xmp.xmp.CreatorTool"),
+                   QStringLiteral("Exif.Image.Model")});
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.out, QByteArray("Exif.Image.Artist: Jane Doe\nIptc.Application2.Caption: Two lines\n"
+                                 "Xmp.xmp.CreatorTool: Tool=1\n"));
+
+    // JSON: every key, null when absent, values as stored.
+    run = runTool({QStringLiteral("get"), QStringLiteral("--json"), QStringLiteral("Iptc.Application2.Caption"),
+                   QStringLiteral("Exif.Image.Model"), first, second});
+    QCOMPARE(run.exitCode, 0);
+    const QJsonArray array = run.json();
+    QCOMPARE(array.size(), 2);
+    for (const QJsonValue& value : array)
+    {
+        const QJsonObject tags = value.toObject().value(QStringLiteral("tags")).toObject();
+        QCOMPARE(tags.value(QStringLiteral("Iptc.Application2.Caption")).toString(), QStringLiteral("Two\nlines"));
+        QVERIFY(tags.contains(QStringLiteral("Exif.Image.Model")));
+        QVERIFY(tags.value(QStringLiteral("Exif.Image.Model")).isNull());
+    }
+
+    // An outside reader sees what was written.
+    int exitCode = -1;
+    const QByteArray exiftool = TestSupport::runProgram(
+        QStringLiteral("exiftool"), {QStringLiteral("-s3"), QStringLiteral("-Artist"), QStringLiteral("-XMP:CreatorTool"), second},
+        &exitCode);
+    QCOMPARE(exitCode, 0);
+    QCOMPARE(exiftool, QByteArray("Jane Doe\nTool=1\n"));
+
+    // The comment, set and cleared through the writing path.
+    QCOMPARE(runTool({QStringLiteral("comment"), QStringLiteral("--set"), QString::fromUtf8("Stra\xC3\x9F" "e"), first}).exitCode, 0);
+    QCOMPARE(runTool({QStringLiteral("comment"), first}).out, QByteArray("Stra\xC3\x9F" "e\n"));
+    QCOMPARE(runTool({QStringLiteral("comment"), QStringLiteral("--clear"), first}).exitCode, 0);
+    QCOMPARE(runTool({QStringLiteral("comment"), QStringLiteral("--clear"), first}).out, (first + QLatin1String(": unchanged\n")).toUtf8());
+}
+
+void ToolTest::failedEditWritesNothing()
+{
+    // The first assignment is fine, the second has no valid key: the file
+    // is not written at all, and the library's reason is shown.
+    const QString path = copyOfGood(QStringLiteral("failed.jpg"));
+    const QByteArray before = fileBytes(path);
+    const Run run = runTool({QStringLiteral("set"), path, QStringLiteral("Exif.Image.Artist=A"),
+                             QStringLiteral("Exif.NoSuchGroup.Tag=B")});
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY(run.out.isEmpty());
+    QVERIFY2(run.err.startsWith("pictavo: " + path.toUtf8() + ": cannot set Exif.NoSuchGroup.Tag: Cannot set Exif"),
+             run.err);
+    QCOMPARE(fileBytes(path), before);
+}
+
+void ToolTest::writingOptions()
+{
+    // Time stamps are kept to the nanosecond unless --touch.
+    const QString path = copyOfGood(QStringLiteral("times.jpg"));
+    const QDateTime old = QDateTime::currentDateTime().addDays(-3).addMSecs(123);
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(old, QFileDevice::FileModificationTime));
+    }
+    QCOMPARE(runTool({QStringLiteral("set"), path, QStringLiteral("Exif.Image.Artist=A")}).exitCode, 0);
+    QCOMPARE(QFileInfo(path).lastModified(), old);
+    QCOMPARE(runTool({QStringLiteral("set"), QStringLiteral("--touch"), path, QStringLiteral("Exif.Image.Artist=B")}).exitCode, 0);
+    QVERIFY(QFileInfo(path).lastModified() > old.addDays(1));
+
+    // --mode sidecar writes FILE.xmp and leaves the image alone; --read-sidecar reads it back.
+    const QByteArray image = fileBytes(path);
+    Run run = runTool({QStringLiteral("set"), QStringLiteral("--mode=sidecar"), path, QStringLiteral("Xmp.dc.source=side")});
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.out, (path + QLatin1String(": saved to sidecar\n")).toUtf8());
+    QCOMPARE(fileBytes(path), image);
+    QVERIFY(QFileInfo::exists(path + QLatin1String(".xmp")));
+    QCOMPARE(runTool({QStringLiteral("get"), path, QStringLiteral("Xmp.dc.source")}).out, QByteArray());
+    QCOMPARE(runTool({QStringLiteral("get"), QStringLiteral("--read-sidecar"), path, QStringLiteral("Xmp.dc.source")}).out,
+             QByteArray("Xmp.dc.source: side\n"));
+    run = runTool({QStringLiteral("set"), QStringLiteral("--mode"), QStringLiteral("both"), path, QStringLiteral("Xmp.dc.source=both")});
+    QCOMPARE(run.out, (path + QLatin1String(": saved to image and sidecar\n")).toUtf8());
+
+    // A RAW suffix is refused with the library's reason unless --allow-raw.
+    const QString raw = copyOfGood(QStringLiteral("camera.nef"));
+    const QByteArray rawBefore = fileBytes(raw);
+    run = runTool({QStringLiteral("set"), raw, QStringLiteral("Exif.Image.Artist=A")});
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.contains("cannot write metadata: camera.nef is a TIFF based RAW file"), run.err);
+    QCOMPARE(fileBytes(raw), rawBefore);
+    QCOMPARE(runTool({QStringLiteral("set"), QStringLiteral("--allow-raw"), raw, QStringLiteral("Exif.Image.Artist=A")}).exitCode, 0);
+    QCOMPARE(runTool({QStringLiteral("get"), raw, QStringLiteral("Exif.Image.Artist")}).out, QByteArray("Exif.Image.Artist: A\n"));
+}
+
+void ToolTest::removeTags()
+{
+    const QString path = copyOfGood(QStringLiteral("remove.jpg"));
+    QVERIFY(TestSupport::editWithEngine(path, [](Exiv2::Image& image) {
+        image.exifData()["Exif.Image.Artist"] = std::string("A");
+        // Two properties under one key: both go.
+        Exiv2::XmpTextValue value("one");
+        image.xmpData().add(Exiv2::XmpKey("Xmp.dc.source"), &value);
+        image.xmpData().add(Exiv2::XmpKey("Xmp.dc.source"), &value);
+        image.iptcData()["Iptc.Application2.Caption"] = std::string("C");
+    }));
+    Run run = runTool({QStringLiteral("remove"), path, QStringLiteral("Exif.Image.Artist"),
+                       QStringLiteral("Xmp.dc.source"), QStringLiteral("Iptc.Application2.Caption")});
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.out, (path + QLatin1String(": saved to image\n")).toUtf8());
+    run = runTool({QStringLiteral("get"), QStringLiteral("--json"), path, QStringLiteral("Exif.Image.Artist"),
+                   QStringLiteral("Xmp.dc.source"), QStringLiteral("Iptc.Application2.Caption")});
+    const QJsonObject tags = run.json().at(0).toObject().value(QStringLiteral("tags")).toObject();
+    QCOMPARE(tags.size(), 3);
+    for (const QJsonValue& value : tags)
+        QVERIFY(value.isNull());
+
+    // Nothing left to remove: the file is not rewritten.
+    const QByteArray before = fileBytes(path);
+    run = runTool({QStringLiteral("remove"), path, QStringLiteral("Exif.Image.Artist")});
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.out, (path + QLatin1String(": unchanged\n")).toUtf8());
+    QCOMPARE(fileBytes(path), before);
+}
+
+void ToolTest::sampleHasMetadata()
+{
+    const QString path = m_dir.filePath(QStringLiteral("sub/sample.jpg"));
+    QCOMPARE(runTool({QStringLiteral("sample"), path}).exitCode, 0);
+    const Run run = runTool({QStringLiteral("info"), QStringLiteral("--json"), path});
+    const QJsonObject info = run.json().at(0).toObject();
+    for (const char* family : {"hasComments", "hasExif", "hasIptc", "hasXmp"})
+        QVERIFY2(info.value(QLatin1String(family)).toBool(), family);
+    QCOMPARE(runTool({QStringLiteral("get"), path, QStringLiteral("Exif.Image.Make")}).out,
+             QByteArray("Exif.Image.Make: Pictavo\n"));
+}
+
+void ToolTest::keywords()
+{
+    const QString path = copyOfGood(QStringLiteral("keywords.jpg"));
+    QVERIFY(TestSupport::editWithEngine(path, [](Exiv2::Image& image) {
+        Exiv2::StringValue value("old");
+        image.iptcData().add(Exiv2::IptcKey("Iptc.Application2.Keywords"), &value);
+        image.xmpData()["Xmp.dc.subject"] = std::string("xmp only");
+    }));
+    const QString zoe = QString::fromUtf8("Zo\xC3\xAB");
+    Run run = runTool({QStringLiteral("keywords"), path, QStringLiteral("--add"), zoe,
+                       QStringLiteral("--add=sea"), QStringLiteral("--remove"), QStringLiteral("old")});
+    QCOMPARE(run.exitCode, 0);
+    run = runTool({QStringLiteral("keywords"), QStringLiteral("--json"), path});
+    const QJsonObject object = run.json().at(0).toObject();
+    QCOMPARE(object.value(QStringLiteral("iptcKeywords")).toArray(), QJsonArray({zoe, QStringLiteral("sea")}));
+    const QJsonArray xmp = object.value(QStringLiteral("xmpKeywords")).toArray();
+    QCOMPARE(xmp.size(), 3);
+    for (const QString& keyword : {QStringLiteral("xmp only"), zoe, QStringLiteral("sea")})
+        QVERIFY2(xmp.contains(keyword), qPrintable(keyword));
+    QCOMPARE(object.value(QStringLiteral("keywords")).toArray().size(), 3);
+    // Text: the union, one per line.
+    QCOMPARE(runTool({QStringLiteral("keywords"), path}).out.split('\n').size(), 4);
+
+    // ExifTool reads the IPTC keywords as UTF-8, thanks to the marker.
+    int exitCode = -1;
+    const QByteArray exiftool = TestSupport::runProgram(
+        QStringLiteral("exiftool"), {QStringLiteral("-s3"), QStringLiteral("-IPTC:Keywords"), path}, &exitCode);
+    QCOMPARE(exiftool, QByteArray("Zo\xC3\xAB, sea\n"));
+
+    // Adding what is there and removing what is not changes nothing.
+    const QByteArray before = fileBytes(path);
+    run = runTool({QStringLiteral("keywords"), path, QStringLiteral("--add=sea"), QStringLiteral("--remove=gone")});
+    QCOMPARE(run.out, (path + QLatin1String(": unchanged\n")).toUtf8());
+    QCOMPARE(fileBytes(path), before);
+    QCOMPARE(runTool({QStringLiteral("keywords"), path, QStringLiteral("--add=a"), QStringLiteral("--remove=a")}).exitCode, 2);
+}
+
+void ToolTest::title()
+{
+    const QString path = copyOfGood(QStringLiteral("title.jpg"));
+    QCOMPARE(runTool({QStringLiteral("title"), path, QStringLiteral("--set"), QStringLiteral("Hello")}).exitCode, 0);
+    QCOMPARE(runTool({QStringLiteral("title"), path, QStringLiteral("--set=Bonjour"), QStringLiteral("--lang=fr-FR")}).exitCode, 0);
+    QCOMPARE(runTool({QStringLiteral("title"), path}).out, QByteArray("fr-FR: Bonjour\nx-default: Hello\n"));
+    QCOMPARE(runTool({QStringLiteral("title"), path, QStringLiteral("--lang"), QStringLiteral("fr-FR")}).out,
+             QByteArray("Bonjour\n"));
+    const QJsonObject titles = runTool({QStringLiteral("title"), QStringLiteral("--json"), path, QStringLiteral("--lang=de-DE")})
+                                   .json().at(0).toObject().value(QStringLiteral("title")).toObject();
+    QVERIFY(titles.contains(QStringLiteral("de-DE")));
+    QVERIFY(titles.value(QStringLiteral("de-DE")).isNull());
+
+    int exitCode = -1;
+    const QByteArray exiftool = TestSupport::runProgram(
+        QStringLiteral("exiftool"), {QStringLiteral("-s3"), QStringLiteral("-XMP:Title-fr-FR"), path}, &exitCode);
+    QCOMPARE(exiftool, QByteArray("Bonjour\n"));
+}
+
+void ToolTest::tagLists()
+{
+    const QString path = copyOfGood(QStringLiteral("tags.jpg"));
+    QVERIFY(TestSupport::editWithEngine(path, [](Exiv2::Image& image) {
+        image.exifData()["Exif.Image.Make"] = std::string("Maker");
+        image.exifData()["Exif.Photo.ISOSpeedRatings"] = uint16_t(200);
+        image.iptcData()["Iptc.Application2.Caption"] = std::string("cap");
+        image.xmpData()["Xmp.dc.source"] = std::string("src");
+        image.xmpData()["Xmp.xmp.Rating"] = std::string("3");
+    }));
+    Run run = runTool({QStringLiteral("tags"), path});
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(run.out.contains("Iptc.Application2.Caption: cap\n"), run.out);
+    QVERIFY(run.out.contains("Xmp.dc.source: src\nXmp.xmp.Rating: 3\n"));
+    QVERIFY(run.out.startsWith("Exif.Image.ExifTag: "));
+    QVERIFY(run.out.contains("Exif.Image.Make: Maker\n"));
+    QVERIFY(run.out.contains("Exif.Photo.ISOSpeedRatings: 200\n"));
+
+    run = runTool({QStringLiteral("tags"), QStringLiteral("--exif"), QStringLiteral("--group"), QStringLiteral("Photo"), path});
+    QCOMPARE(run.out, QByteArray("Exif.Photo.ISOSpeedRatings: 200\n"));
+
+    run = runTool({QStringLiteral("tags"), QStringLiteral("--xmp"), QStringLiteral("--group=dc"),
+                   QStringLiteral("--invert"), QStringLiteral("--json"), path});
+    const QJsonObject tags = run.json().at(0).toObject().value(QStringLiteral("tags")).toObject();
+    QCOMPARE(tags.keys(), QStringList{QStringLiteral("Xmp.xmp.Rating")});
+    QCOMPARE(runTool({QStringLiteral("tags"), QStringLiteral("--invert"), path}).exitCode, 2);
+}
+
+void ToolTest::caption()
+{
+    const QString path = copyOfGood(QStringLiteral("caption.jpg"));
+    const QString text = QString::fromUtf8("Caf\xC3\xA9 \xE2\x82\xAC" "5");
+    QCOMPARE(runTool({QStringLiteral("caption"), path, QStringLiteral("--set"), text}).exitCode, 0);
+    QCOMPARE(runTool({QStringLiteral("caption"), path}).out, text.toUtf8() + '\n');
+    int exitCode = -1;
+    QCOMPARE(TestSupport::runProgram(QStringLiteral("exiftool"),
+                                     {QStringLiteral("-s3"), QStringLiteral("-UserComment"), path}, &exitCode),
+             text.toUtf8() + '\n');
+
+    QCOMPARE(runTool({QStringLiteral("caption"), QStringLiteral("--remove"), path}).exitCode, 0);
+    const QJsonObject object = runTool({QStringLiteral("caption"), QStringLiteral("--json"), path}).json().at(0).toObject();
+    QVERIFY(object.contains(QStringLiteral("caption")));
+    QVERIFY(object.value(QStringLiteral("caption")).isNull());
+    QCOMPARE(runTool({QStringLiteral("get"), path, QStringLiteral("Exif.Image.ImageDescription")}).out, QByteArray());
+}
+
+void ToolTest::thumbnailAndPreviews()
+{
+    const QString path = copyOfGood(QStringLiteral("thumb.jpg"));
+    const QString small = m_dir.filePath(QStringLiteral("small.png"));
+    QVERIFY(TestSupport::writeImageFile(small, "PNG", 16, 12));
+
+    QCOMPARE(runTool({QStringLiteral("thumbnail"), path}).out, QByteArray("Thumbnail:     none\n"));
+    QCOMPARE(runTool({QStringLiteral("thumbnail"), path, QStringLiteral("--set"), small}).exitCode, 0);
+    QCOMPARE(runTool({QStringLiteral("thumbnail"), path}).out, QByteArray("Thumbnail:     16 x 12\n"));
+
+    // Extracting from several files goes into a directory, one file each.
+    const QString out = m_dir.filePath(QStringLiteral("thumbs"));
+    QVERIFY(QDir().mkpath(out));
+    Run run = runTool({QStringLiteral("thumbnail"), QStringLiteral("--json"), QStringLiteral("--extract"), out, path, m_good});
+    QCOMPARE(run.exitCode, 1);   // the second file has none
+    QCOMPARE(QImage(QDir(out).filePath(QStringLiteral("thumb.jpg-thumbnail.jpg"))).size(), QSize(16, 12));
+    QCOMPARE(run.json().at(1).toObject().value(QStringLiteral("error")).toString(), QStringLiteral("no thumbnail to extract"));
+
+    // The embedded previews, listed and extracted as decodable bytes.
+    run = runTool({QStringLiteral("previews"), QStringLiteral("--json"), path, QStringLiteral("--extract"),
+                   m_dir.filePath(QStringLiteral("previews"))});
+    QCOMPARE(run.exitCode, 0);
+    const QJsonArray previews = run.json().at(0).toObject().value(QStringLiteral("previews")).toArray();
+    QCOMPARE(previews.size(), 1);
+    const QJsonObject preview = previews.at(0).toObject();
+    QCOMPARE(preview.value(QStringLiteral("mimeType")).toString(), QStringLiteral("image/jpeg"));
+    QCOMPARE(preview.value(QStringLiteral("width")).toInt(), 16);
+    QVERIFY(preview.value(QStringLiteral("dataSize")).toInt() > 0);
+    QCOMPARE(QImage(preview.value(QStringLiteral("extractedTo")).toString()).size(), QSize(16, 12));
+    QCOMPARE(runTool({QStringLiteral("previews"), m_good}).out, QByteArray("no previews\n"));
+
+    QCOMPARE(runTool({QStringLiteral("thumbnail"), QStringLiteral("--remove"), path}).out,
+             (path + QLatin1String(": saved to image\n")).toUtf8());
+    QCOMPARE(runTool({QStringLiteral("thumbnail"), QStringLiteral("--remove"), path}).out,
+             (path + QLatin1String(": unchanged\n")).toUtf8());
+    QCOMPARE(runTool({QStringLiteral("thumbnail"), path, QStringLiteral("--set"), QStringLiteral("/nonexistent.png")}).exitCode, 2);
+}
+
+void ToolTest::dictionary()
+{
+    Run run = runTool({QStringLiteral("dictionary"), QStringLiteral("Exif.Image.Make")});
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(run.out.startsWith("Exif.Image.Make\n  Title:       Manufacturer\n  Description: "), run.out);
+
+    run = runTool({QStringLiteral("dictionary"), QStringLiteral("Exif.NoSuchGroup.Tag")});
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY(run.err.startsWith("pictavo: Exif.NoSuchGroup.Tag: unknown tag"));
+
+    run = runTool({QStringLiteral("dictionary"), QStringLiteral("--iptc"), QStringLiteral("--json")});
+    QCOMPARE(run.exitCode, 0);
+    const QJsonObject tags = QJsonDocument::fromJson(run.out).object();
+    QVERIFY(tags.size() > 20);
+    QCOMPARE(tags.value(QStringLiteral("Iptc.Application2.Caption")).toObject().value(QStringLiteral("name")).toString(),
+             QStringLiteral("Caption"));
+    for (const QString& key : tags.keys())
+        QVERIFY2(key.startsWith(QLatin1String("Iptc.Envelope.")) || key.startsWith(QLatin1String("Iptc.Application2.")),
+                 qPrintable(key));
+}
+
+PICTAVO_TEST_MAIN(ToolTest)
+#include "tst_tool.moc"

@@ -1,0 +1,211 @@
+// Descriptive texts people edit: pictavo keywords, caption and title.
+
+#include "commands.h"
+
+#include <algorithm>
+
+using PictavoIface::Pictavo;
+
+namespace
+{
+
+const char titleKey[] = "Xmp.dc.title";
+
+/// @p first followed by the entries of @p second it lacks.
+QStringList unite(QStringList first, const QStringList& second)
+{
+    for (const QString& entry : second)
+        if (!first.contains(entry))
+            first << entry;
+    return first;
+}
+
+bool anyIn(const QStringList& entries, const QStringList& list)
+{
+    return std::any_of(entries.begin(), entries.end(),
+                       [&list](const QString& entry) { return list.contains(entry); });
+}
+
+bool anyMissing(const QStringList& entries, const QStringList& list)
+{
+    return std::any_of(entries.begin(), entries.end(),
+                       [&list](const QString& entry) { return !list.contains(entry); });
+}
+
+int runKeywords(const Tool::Arguments& arguments)
+{
+    if (arguments.positional.isEmpty())
+        return Tool::usageError(arguments.command, QStringLiteral("no file given"));
+    const QStringList added = arguments.values(QStringLiteral("add"));
+    const QStringList removed = arguments.values(QStringLiteral("remove"));
+    for (const QString& keyword : added)
+        if (removed.contains(keyword))
+            return Tool::usageError(arguments.command,
+                                    QStringLiteral("'%1' is both added and removed").arg(keyword));
+
+    if (added.isEmpty() && removed.isEmpty())
+    {
+        return Tool::runFiles(arguments, arguments.positional, Tool::Access::Read, [](Tool::FileJob& job) {
+            const QStringList iptc = job.container.getIptcKeywords();
+            const QStringList xmp = job.container.getXmpKeywords();
+            const QStringList all = unite(iptc, xmp);
+            job.lines << all;
+            job.json.insert(QStringLiteral("keywords"), Tool::toJsonArray(all));
+            job.json.insert(QStringLiteral("iptcKeywords"), Tool::toJsonArray(iptc));
+            job.json.insert(QStringLiteral("xmpKeywords"), Tool::toJsonArray(xmp));
+            return true;
+        });
+    }
+
+    return Tool::runFiles(arguments, arguments.positional, Tool::Access::Write,
+                          [&added, &removed](Tool::FileJob& job) {
+        Pictavo& container = job.container;
+        // Each family is written only when it changes, so that keywords
+        // kept in one family only are not copied into the other.
+        const QStringList iptc = container.getIptcKeywords();
+        const bool iptcChanges = anyIn(removed, iptc) || anyMissing(added, iptc);
+        // The IPTC list setter drops the datasets holding an old or a new
+        // entry and appends the new ones: the others keep their place.
+        if (iptcChanges && !container.setIptcKeywords(removed, added))
+            return job.fail(QStringLiteral("cannot write the IPTC keywords"));
+
+        const QStringList xmp = container.getXmpKeywords();
+        QStringList xmpAdded;
+        for (const QString& keyword : added)
+            if (!xmp.contains(keyword))
+                xmpAdded << keyword;
+        const bool xmpRemoves = anyIn(removed, xmp);
+        if (xmpRemoves && !container.removeXmpKeywords(removed))
+            return job.fail(QStringLiteral("cannot remove the XMP keywords"));
+        if (!xmpAdded.isEmpty() && !container.setXmpKeywords(xmpAdded))
+            return job.fail(QStringLiteral("cannot add the XMP keywords"));
+
+        job.unchanged = !iptcChanges && !xmpRemoves && xmpAdded.isEmpty();
+        return true;
+    });
+}
+
+int runTitle(const Tool::Arguments& arguments)
+{
+    if (arguments.positional.isEmpty())
+        return Tool::usageError(arguments.command, QStringLiteral("no file given"));
+    const QString language = arguments.value(QStringLiteral("lang"));
+
+    if (arguments.isSet(QStringLiteral("set")))
+    {
+        const QString text = arguments.value(QStringLiteral("set"));
+        return Tool::runFiles(arguments, arguments.positional, Tool::Access::Write,
+                              [&text, &language](Tool::FileJob& job) {
+            return job.container.setXmpTagStringLangAlt(titleKey, text, language)
+                   || job.fail(QStringLiteral("cannot set the title"));
+        });
+    }
+
+    return Tool::runFiles(arguments, arguments.positional, Tool::Access::Read, [&language](Tool::FileJob& job) {
+        QJsonObject titles;
+        if (!language.isNull())
+        {
+            const QString text = job.container.getXmpTagStringLangAlt(titleKey, language, true);
+            if (!text.isNull())
+                job.lines << text;
+            const QString stored = job.container.getXmpTagStringLangAlt(titleKey, language);
+            titles.insert(language.isEmpty() ? QStringLiteral("x-default") : language,
+                          stored.isNull() ? QJsonValue() : QJsonValue(stored));
+        }
+        else
+        {
+            const Pictavo::LangTextMap all = job.container.getXmpTagStringListLangAlt(titleKey);
+            for (auto it = all.begin(); it != all.end(); ++it)
+            {
+                job.lines << it.key() + QLatin1String(": ") + QString(it.value()).replace(QLatin1Char('\n'), QLatin1Char(' '));
+                titles.insert(it.key(), it.value());
+            }
+        }
+        job.json.insert(QStringLiteral("title"), titles);
+        return true;
+    });
+}
+
+int runCaption(const Tool::Arguments& arguments)
+{
+    if (arguments.positional.isEmpty())
+        return Tool::usageError(arguments.command, QStringLiteral("no file given"));
+    const bool set = arguments.isSet(QStringLiteral("set"));
+    const bool remove = arguments.isSet(QStringLiteral("remove"));
+    if (set && remove)
+        return Tool::usageError(arguments.command, QStringLiteral("give --set or --remove, not both"));
+
+    if (set || remove)
+    {
+        // A null caption removes both tags that hold it.
+        const QString text = remove ? QString() : arguments.value(QStringLiteral("set"));
+        return Tool::runFiles(arguments, arguments.positional, Tool::Access::Write, [&text](Tool::FileJob& job) {
+            return job.container.setExifComment(text) || job.fail(QStringLiteral("cannot write the caption"));
+        });
+    }
+
+    return Tool::runFiles(arguments, arguments.positional, Tool::Access::Read, [](Tool::FileJob& job) {
+        const QString caption = job.container.getExifComment();
+        if (!caption.isNull())
+            job.lines << caption.split(QLatin1Char('\n'));
+        job.json.insert(QStringLiteral("caption"), caption.isNull() ? QJsonValue() : QJsonValue(caption));
+        return true;
+    });
+}
+
+const Tool::Registration captionRegistration({
+    QStringLiteral("caption"),
+    QStringLiteral("caption [OPTIONS] FILE... [--set TEXT | --remove]"),
+    QStringLiteral("print, set or remove the Exif caption"),
+    QStringLiteral("Prints the caption of each FILE: the Exif user comment, else the image\n"
+                   "description unless it is a camera's default text. With --set, writes TEXT\n"
+                   "to both (the description in Latin-1, the user comment as Ascii or Unicode as\n"
+                   "the text needs); with --remove, removes both."),
+    []() {
+        QList<Tool::Option> options = Tool::readingAndWritingOptions();
+        options.prepend({QStringLiteral("remove"), QString(), QStringLiteral("remove the caption"), {}});
+        options.prepend({QStringLiteral("set"), QStringLiteral("TEXT"), QStringLiteral("write TEXT as the caption"), {}});
+        return options;
+    }(),
+    runCaption,
+});
+
+const Tool::Registration keywordsRegistration({
+    QStringLiteral("keywords"),
+    QStringLiteral("keywords [OPTIONS] FILE... [--add KEYWORD]... [--remove KEYWORD]..."),
+    QStringLiteral("print or edit the keywords (IPTC and XMP together)"),
+    QStringLiteral("Without --add or --remove, prints the keywords of each FILE, one per line: the\n"
+                   "IPTC keywords (Iptc.Application2.Keywords) followed by the XMP keywords\n"
+                   "(Xmp.dc.subject) they lack; --json also gives each family's own list.\n"
+                   "With --add and --remove, edits both families and writes each FILE: an added\n"
+                   "keyword is stored where it is missing, a removed one is taken out of both.\n"
+                   "IPTC keywords longer than 64 characters are cut."),
+    []() {
+        QList<Tool::Option> options = Tool::readingAndWritingOptions();
+        options.prepend({QStringLiteral("remove"), QStringLiteral("KEYWORD"),
+                         QStringLiteral("take KEYWORD out (repeatable)"), {}});
+        options.prepend({QStringLiteral("add"), QStringLiteral("KEYWORD"),
+                         QStringLiteral("add KEYWORD (repeatable)"), {}});
+        return options;
+    }(),
+    runKeywords,
+});
+
+const Tool::Registration titleRegistration({
+    QStringLiteral("title"),
+    QStringLiteral("title [OPTIONS] FILE... [--lang LANG] [--set TEXT]"),
+    QStringLiteral("print or set the title (Xmp.dc.title) per language"),
+    QStringLiteral("Prints the title of each FILE in every language it holds (\"LANG: text\"), or,\n"
+                   "with --lang, only the text in LANG (an exact code such as en-US; x-default\n"
+                   "is the default language). With --set, writes TEXT as the title in LANG\n"
+                   "(x-default without --lang) and keeps the other languages."),
+    []() {
+        QList<Tool::Option> options = Tool::readingAndWritingOptions();
+        options.prepend({QStringLiteral("set"), QStringLiteral("TEXT"), QStringLiteral("write TEXT as the title"), {}});
+        options.prepend({QStringLiteral("lang"), QStringLiteral("LANG"), QStringLiteral("the language to read or write"), {}});
+        return options;
+    }(),
+    runTitle,
+});
+
+} // namespace

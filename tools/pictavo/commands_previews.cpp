@@ -1,0 +1,163 @@
+// Pictures inside the files: pictavo thumbnail and pictavo previews.
+
+#include "commands.h"
+
+#include <pictavo/pictavopreviews.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+
+using PictavoIface::Pictavo;
+using PictavoIface::PictavoPreviews;
+
+namespace
+{
+
+/// Where the picture taken from @p file goes: @p target itself for one file,
+/// else a file named after @p file inside the directory @p target.
+QString outputPath(const QString& target, const QString& file, const QString& suffix, bool severalFiles)
+{
+    if (!severalFiles && !QFileInfo(target).isDir())
+        return target;
+    return QDir(target).filePath(QFileInfo(file).fileName() + suffix);
+}
+
+QJsonObject sizeObject(const QSize& size)
+{
+    return {{QStringLiteral("width"), size.width()}, {QStringLiteral("height"), size.height()}};
+}
+
+int runThumbnail(const Tool::Arguments& arguments)
+{
+    const QStringList& files = arguments.positional;
+    if (files.isEmpty())
+        return Tool::usageError(arguments.command, QStringLiteral("no file given"));
+    const bool set = arguments.isSet(QStringLiteral("set"));
+    const bool remove = arguments.isSet(QStringLiteral("remove"));
+    const QString extract = arguments.value(QStringLiteral("extract"));
+    if (int(set) + int(remove) + int(!extract.isNull()) > 1)
+        return Tool::usageError(arguments.command, QStringLiteral("give one of --extract, --set and --remove"));
+    if (!extract.isNull() && files.size() > 1 && !QFileInfo(extract).isDir())
+        return Tool::usageError(arguments.command, QStringLiteral("--extract with several files needs a directory"));
+
+    if (set)
+    {
+        const QImage thumbnail(arguments.value(QStringLiteral("set")));
+        if (thumbnail.isNull())
+            return Tool::usageError(arguments.command, QStringLiteral("cannot read the image '%1'")
+                                                           .arg(arguments.value(QStringLiteral("set"))));
+        return Tool::runFiles(arguments, files, Tool::Access::Write, [&thumbnail](Tool::FileJob& job) {
+            return job.container.setExifThumbnail(thumbnail) || job.fail(QStringLiteral("cannot set the thumbnail"));
+        });
+    }
+    if (remove)
+    {
+        return Tool::runFiles(arguments, files, Tool::Access::Write, [](Tool::FileJob& job) {
+            job.unchanged = job.container.getExifThumbnail(false).isNull();
+            return job.container.removeExifThumbnail() || job.fail(QStringLiteral("cannot remove the thumbnail"));
+        });
+    }
+
+    const bool upright = arguments.isSet(QStringLiteral("upright"));
+    return Tool::runFiles(arguments, files, Tool::Access::Read, [&](Tool::FileJob& job) {
+        const QImage thumbnail = job.container.getExifThumbnail(upright);
+        job.json.insert(QStringLiteral("thumbnail"), thumbnail.isNull() ? QJsonValue() : sizeObject(thumbnail.size()));
+        if (thumbnail.isNull())
+        {
+            job.field(QStringLiteral("Thumbnail"), QStringLiteral("none"));
+            return extract.isNull() || job.fail(QStringLiteral("no thumbnail to extract"));
+        }
+        job.field(QStringLiteral("Thumbnail"), QStringLiteral("%1 x %2").arg(thumbnail.width()).arg(thumbnail.height()));
+        if (extract.isNull())
+            return true;
+        const QString path = outputPath(extract, job.file, QStringLiteral("-thumbnail.jpg"), files.size() > 1);
+        if (!thumbnail.save(path))
+            return job.fail(QStringLiteral("cannot write %1").arg(path));
+        job.field(QStringLiteral("Written to"), path);
+        job.json.insert(QStringLiteral("extractedTo"), path);
+        return true;
+    });
+}
+
+int runPreviews(const Tool::Arguments& arguments)
+{
+    const QStringList& files = arguments.positional;
+    if (files.isEmpty())
+        return Tool::usageError(arguments.command, QStringLiteral("no file given"));
+    const QString directory = arguments.value(QStringLiteral("extract"));
+    if (!directory.isNull() && !QDir().mkpath(directory))
+        return Tool::usageError(arguments.command, QStringLiteral("cannot create the directory '%1'").arg(directory));
+
+    return Tool::runFiles(arguments, files, Tool::Access::Read, [&directory](Tool::FileJob& job) {
+        PictavoPreviews previews(job.file);
+        QJsonArray list;
+        for (int i = 0; i < previews.count(); ++i)
+        {
+            QJsonObject preview{
+                {QStringLiteral("index"), i},
+                {QStringLiteral("mimeType"), previews.mimeType(i)},
+                {QStringLiteral("fileExtension"), previews.fileExtension(i)},
+                {QStringLiteral("dataSize"), previews.dataSize(i)},
+                {QStringLiteral("width"), previews.width(i)},
+                {QStringLiteral("height"), previews.height(i)},
+            };
+            job.lines << QStringLiteral("%1: %2 (%3), %4 bytes, %5 x %6")
+                             .arg(i).arg(previews.mimeType(i), previews.fileExtension(i))
+                             .arg(previews.dataSize(i)).arg(previews.width(i)).arg(previews.height(i));
+            if (!directory.isNull())
+            {
+                const QString path = QDir(directory).filePath(QStringLiteral("%1-preview%2%3")
+                                                                  .arg(QFileInfo(job.file).fileName())
+                                                                  .arg(i).arg(previews.fileExtension(i)));
+                QFile out(path);
+                if (!out.open(QIODevice::WriteOnly) || out.write(previews.data(i)) != previews.dataSize(i))
+                    return job.fail(QStringLiteral("cannot write %1").arg(path));
+                job.lines.last() += QLatin1String(" -> ") + path;
+                preview.insert(QStringLiteral("extractedTo"), path);
+            }
+            list.append(preview);
+        }
+        if (list.isEmpty())
+            job.lines << QStringLiteral("no previews");
+        job.json.insert(QStringLiteral("previews"), list);
+        return true;
+    });
+}
+
+const Tool::Registration thumbnailRegistration({
+    QStringLiteral("thumbnail"),
+    QStringLiteral("thumbnail [OPTIONS] FILE... [--extract OUT [--upright] | --set IMAGE | --remove]"),
+    QStringLiteral("show, extract, replace or remove the Exif thumbnail"),
+    QStringLiteral("Prints the pixel size of each FILE's Exif thumbnail. --extract writes it to OUT\n"
+                   "(a directory when several files are given: FILE-thumbnail.jpg inside), with\n"
+                   "--upright turned by the orientation rules first. --set stores IMAGE as the\n"
+                   "thumbnail (as a JPEG) and --remove takes it out; both write each FILE."),
+    []() {
+        QList<Tool::Option> options = Tool::readingAndWritingOptions();
+        options.prepend({QStringLiteral("remove"), QString(), QStringLiteral("remove the thumbnail"), {}});
+        options.prepend({QStringLiteral("set"), QStringLiteral("IMAGE"), QStringLiteral("store IMAGE as the thumbnail"), {}});
+        options.prepend({QStringLiteral("upright"), QString(), QStringLiteral("turn the extracted thumbnail upright"), {}});
+        options.prepend({QStringLiteral("extract"), QStringLiteral("OUT"), QStringLiteral("write the thumbnail to OUT"), {}});
+        return options;
+    }(),
+    runThumbnail,
+});
+
+const Tool::Registration previewsRegistration({
+    QStringLiteral("previews"),
+    QStringLiteral("previews [OPTIONS] FILE... [--extract DIR]"),
+    QStringLiteral("list or extract the embedded preview images"),
+    QStringLiteral("Lists the preview images embedded in each FILE: index, MIME type, file\n"
+                   "extension, byte size and pixel size. --extract writes each preview's bytes\n"
+                   "to DIR as FILE-previewN.EXT."),
+    []() {
+        QList<Tool::Option> options = Tool::readingOptions();
+        options.prepend({QStringLiteral("extract"), QStringLiteral("DIR"), QStringLiteral("write the previews into DIR"), {}});
+        return options;
+    }(),
+    runPreviews,
+});
+
+} // namespace

@@ -1,0 +1,250 @@
+// Tags by key: pictavo get, set and remove, and the listing of pictavo tags.
+
+#include "commands.h"
+
+using PictavoIface::Pictavo;
+
+namespace
+{
+
+/// The value of @p key by its family, through the string getters; null when
+/// the tag is absent.
+QString tagString(const Pictavo& container, const QString& key, bool replaceLineBreaks)
+{
+    const QByteArray name = key.toLatin1();
+    if (key.startsWith(QLatin1String("Exif.")))
+        return container.getExifTagString(name.constData(), replaceLineBreaks);
+    if (key.startsWith(QLatin1String("Iptc.")))
+        return container.getIptcTagString(name.constData(), replaceLineBreaks);
+    return container.getXmpTagString(name.constData(), replaceLineBreaks);
+}
+
+enum class Family
+{
+    Exif,
+    Iptc,
+    Xmp
+};
+
+Family familyOf(const QString& key)
+{
+    if (key.startsWith(QLatin1String("Exif.")))
+        return Family::Exif;
+    return key.startsWith(QLatin1String("Iptc.")) ? Family::Iptc : Family::Xmp;
+}
+
+bool setTag(const Pictavo& container, const QString& key, const QString& value)
+{
+    const QByteArray name = key.toLatin1();
+    switch (familyOf(key))
+    {
+        case Family::Exif:
+            return container.setExifTagString(name.constData(), value);
+        case Family::Iptc:
+            return container.setIptcTagString(name.constData(), value);
+        case Family::Xmp:
+            break;
+    }
+    return container.setXmpTagString(name.constData(), value);
+}
+
+/// Removes every tag with @p key. False only when the library reported a
+/// failure; @p removed tells whether there was anything to remove.
+bool removeTag(const Pictavo& container, const QString& key, bool* removed)
+{
+    const QByteArray name = key.toLatin1();
+    const int reports = Tool::libraryReportCount();
+    *removed = false;
+    // The Exif and XMP removers take the first tag with the key; repeat them
+    // so that no copy of the tag is left behind.
+    for (;;)
+    {
+        bool once = false;
+        switch (familyOf(key))
+        {
+            case Family::Exif:
+                once = container.removeExifTag(name.constData());
+                break;
+            case Family::Iptc:
+                once = container.removeIptcTag(name.constData());
+                break;
+            case Family::Xmp:
+                once = container.removeXmpTag(name.constData());
+                break;
+        }
+        if (!once)
+            break;
+        *removed = true;
+    }
+    return Tool::libraryReportCount() == reports;
+}
+
+/// Splits the arguments into keys (or KEY=VALUE assignments) and files;
+/// ExitOk, or the usage error when either is missing.
+int keysAndFiles(const Tool::Arguments& arguments, bool assignments, QStringList* keys, QStringList* files)
+{
+    Tool::splitKeysAndFiles(arguments.positional, assignments, keys, files);
+    if (files->isEmpty())
+        return Tool::usageError(arguments.command, QStringLiteral("no file given"));
+    if (keys->isEmpty())
+        return Tool::usageError(arguments.command, assignments ? QStringLiteral("no KEY=VALUE given")
+                                                               : QStringLiteral("no KEY given"));
+    return Tool::ExitOk;
+}
+
+int runGet(const Tool::Arguments& arguments)
+{
+    QStringList keys;
+    QStringList files;
+    if (const int rc = keysAndFiles(arguments, false, &keys, &files))
+        return rc;
+
+    return Tool::runFiles(arguments, files, Tool::Access::Read, [&keys](Tool::FileJob& job) {
+        QJsonObject tags;
+        for (const QString& key : keys)
+        {
+            // Text output is one line per tag; JSON keeps the value as it is.
+            const QString line = tagString(job.container, key, true);
+            if (!line.isNull())
+                job.lines << key + QLatin1String(": ") + line;
+            const QString value = tagString(job.container, key, false);
+            tags.insert(key, value.isNull() ? QJsonValue() : QJsonValue(value));
+        }
+        job.json.insert(QStringLiteral("tags"), tags);
+        return true;
+    });
+}
+
+int runSet(const Tool::Arguments& arguments)
+{
+    QStringList assignments;
+    QStringList files;
+    if (const int rc = keysAndFiles(arguments, true, &assignments, &files))
+        return rc;
+
+    return Tool::runFiles(arguments, files, Tool::Access::Write, [&assignments](Tool::FileJob& job) {
+        for (const QString& assignment : assignments)
+        {
+            const int equals = assignment.indexOf(QLatin1Char('='));
+            const QString key = assignment.left(equals);
+            if (!setTag(job.container, key, assignment.mid(equals + 1)))
+                return job.fail(QStringLiteral("cannot set %1").arg(key));
+        }
+        return true;
+    });
+}
+
+int runRemove(const Tool::Arguments& arguments)
+{
+    QStringList keys;
+    QStringList files;
+    if (const int rc = keysAndFiles(arguments, false, &keys, &files))
+        return rc;
+
+    return Tool::runFiles(arguments, files, Tool::Access::Write, [&keys](Tool::FileJob& job) {
+        bool anyRemoved = false;
+        for (const QString& key : keys)
+        {
+            bool removed;
+            if (!removeTag(job.container, key, &removed))
+                return job.fail(QStringLiteral("cannot remove %1").arg(key));
+            anyRemoved = anyRemoved || removed;
+        }
+        job.unchanged = !anyRemoved;
+        return true;
+    });
+}
+
+int runTags(const Tool::Arguments& arguments)
+{
+    if (arguments.positional.isEmpty())
+        return Tool::usageError(arguments.command, QStringLiteral("no file given"));
+    const bool exif = arguments.isSet(QStringLiteral("exif"));
+    const bool iptc = arguments.isSet(QStringLiteral("iptc"));
+    const bool xmp = arguments.isSet(QStringLiteral("xmp"));
+    const bool all = !exif && !iptc && !xmp;
+    const QStringList groups = arguments.values(QStringLiteral("group"));
+    const bool invert = arguments.isSet(QStringLiteral("invert"));
+    if (invert && groups.isEmpty())
+        return Tool::usageError(arguments.command, QStringLiteral("--invert needs --group"));
+
+    return Tool::runFiles(arguments, arguments.positional, Tool::Access::Read, [&](Tool::FileJob& job) {
+        Pictavo::TagValueMap tags;
+        if (all || exif)
+            tags.insert(job.container.getExifTagsDataList(groups, invert));
+        if (all || iptc)
+            tags.insert(job.container.getIptcTagsDataList(groups, invert));
+        if (all || xmp)
+            tags.insert(job.container.getXmpTagsDataList(groups, invert));
+        QJsonObject object;
+        for (auto it = tags.cbegin(); it != tags.cend(); ++it)
+        {
+            job.lines << it.key() + QLatin1String(": ") + it.value();
+            object.insert(it.key(), it.value());
+        }
+        job.json.insert(QStringLiteral("tags"), object);
+        return true;
+    });
+}
+
+const Tool::Registration getRegistration({
+    QStringLiteral("get"),
+    QStringLiteral("get [OPTIONS] FILE... KEY..."),
+    QStringLiteral("print the values of tags by key"),
+    QStringLiteral("Prints \"KEY: value\" for each KEY that FILE holds (line feeds shown as blanks).\n"
+                   "Exif and IPTC values are printed as the library prints them for people, XMP\n"
+                   "values as their text. A KEY is a family, a group and a name, such as\n"
+                   "Exif.Image.Make, Iptc.Application2.Caption or Xmp.dc.title; keys and files may\n"
+                   "come in any order (write ./NAME for a file named like a key). With --json,\n"
+                   "\"tags\" maps every KEY to its value, or to null when the file lacks it."),
+    Tool::readingOptions(),
+    runGet,
+});
+
+const Tool::Registration tagsRegistration({
+    QStringLiteral("tags"),
+    QStringLiteral("tags [OPTIONS] FILE... [--exif] [--iptc] [--xmp] [--group GROUP]... [--invert]"),
+    QStringLiteral("list every tag with its printable value"),
+    QStringLiteral("Lists \"KEY: value\" for every tag of each FILE, sorted by key, with values as\n"
+                   "the library prints them for people (line feeds as blanks, the values of a\n"
+                   "repeated key joined with \", \" for IPTC and XMP, the last one for Exif).\n"
+                   "--exif, --iptc and --xmp pick families (all by default). --group keeps only\n"
+                   "the tags of GROUP, the second part of the key (Image, Photo, GPSInfo,\n"
+                   "Application2, dc...); with --invert, only the others."),
+    []() {
+        QList<Tool::Option> options = Tool::readingOptions();
+        options << Tool::Option{QStringLiteral("exif"), QString(), QStringLiteral("list the Exif tags"), {}}
+                << Tool::Option{QStringLiteral("iptc"), QString(), QStringLiteral("list the IPTC datasets"), {}}
+                << Tool::Option{QStringLiteral("xmp"), QString(), QStringLiteral("list the XMP properties"), {}}
+                << Tool::Option{QStringLiteral("group"), QStringLiteral("GROUP"),
+                                QStringLiteral("only tags of GROUP (repeatable)"), {}}
+                << Tool::Option{QStringLiteral("invert"), QString(),
+                                QStringLiteral("only tags of the groups not given"), {}};
+        return options;
+    }(),
+    runTags,
+});
+
+const Tool::Registration setRegistration({
+    QStringLiteral("set"),
+    QStringLiteral("set [OPTIONS] FILE... KEY=VALUE..."),
+    QStringLiteral("set tags by key and write the files"),
+    QStringLiteral("Sets each KEY to VALUE in every FILE and writes it. Exif text is stored as\n"
+                   "Latin-1, IPTC text as UTF-8 (with the UTF-8 marker), XMP text as a simple\n"
+                   "property. A file is written only when every KEY could be set; a file that\n"
+                   "fails is named on stderr with the reason and left as it was."),
+    Tool::writingOptions(),
+    runSet,
+});
+
+const Tool::Registration removeRegistration({
+    QStringLiteral("remove"),
+    QStringLiteral("remove [OPTIONS] FILE... KEY..."),
+    QStringLiteral("remove tags by key and write the files"),
+    QStringLiteral("Removes every tag with each KEY from every FILE and writes it. A file that\n"
+                   "holds none of the keys is left untouched and reported as unchanged."),
+    Tool::writingOptions(),
+    runRemove,
+});
+
+} // namespace

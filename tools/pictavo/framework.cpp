@@ -1,0 +1,377 @@
+// The tool's framework: the command registry, the shared options, the capture
+// of the library's report lines and the per-file runner.
+
+#include "commands.h"
+
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QLoggingCategory>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cstdio>
+
+#include <unistd.h>
+
+using PictavoIface::Pictavo;
+
+namespace Tool
+{
+
+namespace
+{
+
+QList<Command>& registry()
+{
+    static QList<Command> list;
+    return list;
+}
+
+// The library reports failures as lines of its logging category; the tool
+// collects them so that each failure is named with the library's reason,
+// next to the file it belongs to, instead of surfacing as loose lines.
+QStringList& capturedMessages()
+{
+    static QStringList list;
+    return list;
+}
+
+// The library's debug lines are where saving says why it refused a file (a
+// read-only directory or file, a RAW file); they are kept apart and only
+// looked at when a write fails.
+QStringList& capturedDebugLines()
+{
+    static QStringList list;
+    return list;
+}
+
+QtMessageHandler& previousHandler()
+{
+    static QtMessageHandler handler = nullptr;
+    return handler;
+}
+
+void captureHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (context.category && qstrcmp(context.category, "libPictavo") == 0)
+    {
+        (type == QtDebugMsg ? capturedDebugLines() : capturedMessages()).append(message.simplified());
+        return;
+    }
+    if (previousHandler())
+        previousHandler()(type, context, message);
+}
+
+struct CaptureInstaller
+{
+    CaptureInstaller()
+    {
+        previousHandler() = qInstallMessageHandler(captureHandler);
+        QLoggingCategory::setFilterRules(QStringLiteral("libPictavo.debug=true"));
+    }
+};
+const CaptureInstaller captureInstaller;
+
+/// Progress on stderr, only when a person watches it: "[3/10] path".
+class Progress
+{
+public:
+    explicit Progress(int total)
+        : m_shown(total > 1 && isatty(STDERR_FILENO)), m_total(total)
+    {
+    }
+    ~Progress() { clear(); }
+
+    void show(int index, const QString& file)
+    {
+        if (!m_shown)
+            return;
+        err() << "\r\x1b[K[" << index << '/' << m_total << "] " << file;
+        err().flush();
+    }
+    /// Takes the progress line away before other output reaches the terminal.
+    void clear()
+    {
+        if (!m_shown)
+            return;
+        err() << "\r\x1b[K";
+        err().flush();
+    }
+
+private:
+    const bool m_shown;
+    const int m_total;
+};
+
+} // namespace
+
+Registration::Registration(Command command)
+{
+    registry().append(std::move(command));
+}
+
+const QList<Command>& commands()
+{
+    std::sort(registry().begin(), registry().end(),
+              [](const Command& a, const Command& b) { return a.name < b.name; });
+    return registry();
+}
+
+const Command* findCommand(const QString& name)
+{
+    for (const Command& command : commands())
+        if (command.name == name)
+            return &command;
+    return nullptr;
+}
+
+// Metadata text is Unicode; print it as UTF-8 whatever the locale says, so
+// that scripts reading the JSON get the same bytes everywhere.
+QTextStream& out()
+{
+    static QTextStream stream(stdout);
+    static const bool utf8 = (stream.setCodec("UTF-8"), true);
+    Q_UNUSED(utf8);
+    return stream;
+}
+
+QTextStream& err()
+{
+    static QTextStream stream(stderr);
+    static const bool utf8 = (stream.setCodec("UTF-8"), true);
+    Q_UNUSED(utf8);
+    return stream;
+}
+
+int usageError(const QString& command, const QString& message)
+{
+    err() << "pictavo " << command << ": " << message << '\n'
+          << "Try 'pictavo help " << command << "'.\n";
+    err().flush();
+    return ExitUsage;
+}
+
+// ---- shared options ----
+
+Option jsonOption()
+{
+    return {QStringLiteral("json"), QString(),
+            QStringLiteral("print one JSON array with one object per file"), {}};
+}
+
+Option readSidecarOption()
+{
+    return {QStringLiteral("read-sidecar"), QString(),
+            QStringLiteral("also read the XMP sidecar (FILE.xmp) and merge it"), {}};
+}
+
+QList<Option> readingOptions()
+{
+    return {jsonOption(), readSidecarOption()};
+}
+
+QList<Option> writingOptions()
+{
+    return {
+        {QStringLiteral("mode"), QStringLiteral("MODE"),
+         QStringLiteral("where to write: image (default), sidecar, both, or fallback\n"
+                        "(the image, else the sidecar when the image cannot be written)"),
+         {QStringLiteral("image"), QStringLiteral("sidecar"), QStringLiteral("both"),
+          QStringLiteral("fallback")}},
+        readSidecarOption(),
+        {QStringLiteral("allow-raw"), QString(),
+         QStringLiteral("allow writing into TIFF-based RAW files"), {}},
+        {QStringLiteral("touch"), QString(),
+         QStringLiteral("let the file's modification time change (kept by default)"), {}},
+    };
+}
+
+QList<Option> readingAndWritingOptions()
+{
+    QList<Option> list = writingOptions();
+    list.prepend(jsonOption());
+    return list;
+}
+
+void configure(Pictavo& container, const Arguments& arguments)
+{
+    container.setUseXMPSidecar4Reading(arguments.isSet(QStringLiteral("read-sidecar")));
+    container.setWriteRawFiles(arguments.isSet(QStringLiteral("allow-raw")));
+    container.setUpdateFileTimeStamp(arguments.isSet(QStringLiteral("touch")));
+    static const QStringList modes = {QStringLiteral("image"), QStringLiteral("sidecar"),
+                                      QStringLiteral("both"), QStringLiteral("fallback")};
+    const QString mode = arguments.value(QStringLiteral("mode"));
+    // The order of the names is the order of Pictavo::WritingMode.
+    container.setMetadataWritingMode(mode.isNull() ? Pictavo::ImageOnly
+                                                   : static_cast<int>(modes.indexOf(mode)));
+}
+
+// ---- keys ----
+
+bool looksLikeKey(const QString& text)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("^(Exif|Iptc|Xmp)\\.[A-Za-z0-9_-]+\\.[^./\\\\=][^=]*$"));
+    return pattern.match(text).hasMatch();
+}
+
+void splitKeysAndFiles(const QStringList& positional, bool assignments, QStringList* keys,
+                       QStringList* files)
+{
+    for (const QString& argument : positional)
+    {
+        const int equals = argument.indexOf(QLatin1Char('='));
+        const QString key = assignments && equals > 0 ? argument.left(equals) : argument;
+        const bool isKey = assignments ? equals > 0 && looksLikeKey(key) : looksLikeKey(key);
+        (isKey ? keys : files)->append(argument);
+    }
+}
+
+// ---- per-file work ----
+
+void FileJob::field(const QString& label, const QString& value)
+{
+    lines << (label + QLatin1Char(':')).leftJustified(15) + value;
+}
+
+QStringList takeLibraryMessages()
+{
+    capturedDebugLines().clear();
+    QStringList messages;
+    messages.swap(capturedMessages());
+    return messages;
+}
+
+int libraryReportCount()
+{
+    return capturedMessages().size();
+}
+
+namespace
+{
+
+/// Saves @p job's container; on failure records the reason. Returns where
+/// it wrote ("image", "sidecar", "image and sidecar"), null on failure.
+QString save(FileJob& job)
+{
+    capturedDebugLines().clear();
+    const int reports = libraryReportCount();
+    const bool saved = job.container.applyChanges();
+    const QStringList lines = capturedDebugLines();
+    if (!saved)
+    {
+        // A refusal is the last thing saving says; an engine failure comes
+        // as a report line, which runFiles() adds anyway.
+        QString reason = QStringLiteral("cannot write metadata");
+        if (libraryReportCount() == reports && !lines.isEmpty())
+            reason += QLatin1String(": ") + lines.last();
+        job.fail(reason);
+        return QString();
+    }
+    const auto wrote = [&lines](const char* text) {
+        return std::any_of(lines.begin(), lines.end(),
+                           [text](const QString& line) { return line.contains(QLatin1String(text)); });
+    };
+    const bool image = wrote("written to file.");
+    const bool sidecar = wrote("written to XMP sidecar.");
+    if (image && sidecar)
+        return QStringLiteral("image and sidecar");
+    return sidecar ? QStringLiteral("sidecar") : QStringLiteral("image");
+}
+
+} // namespace
+
+int runFiles(const Arguments& arguments, const QStringList& files, Access access,
+             const std::function<bool(FileJob& job)>& work)
+{
+    const bool json = arguments.isSet(QStringLiteral("json"));
+    const bool headers = files.size() > 1;
+    QJsonArray documents;
+    int rc = ExitOk;
+    Progress progress(files.size());
+
+    for (int i = 0; i < files.size(); ++i)
+    {
+        const QString& file = files.at(i);
+        progress.show(i + 1, file);
+        takeLibraryMessages();
+
+        Pictavo container;
+        configure(container, arguments);
+        FileJob job{file, container, QJsonObject(), QStringList(), QString()};
+
+        bool ok;
+        if (!QFileInfo(file).isFile() && !Pictavo::hasSidecar(file))
+            ok = job.fail(QFileInfo::exists(file) ? QStringLiteral("not a regular file")
+                                                  : QStringLiteral("no such file"));
+        else if (!container.load(file))
+            ok = job.fail(QStringLiteral("cannot read metadata"));
+        else
+            ok = work(job);
+        QString savedTo;
+        if (ok && access == Access::Write && !job.unchanged)
+        {
+            savedTo = save(job);
+            ok = !savedTo.isNull();
+        }
+
+        const QStringList messages = takeLibraryMessages();
+        progress.clear();
+        if (!ok)
+        {
+            rc = ExitFailed;
+            QString reason = job.error.isEmpty() ? QStringLiteral("failed") : job.error;
+            if (!messages.isEmpty())
+                reason += QLatin1String(": ") + messages.join(QLatin1String("; "));
+            err() << "pictavo: " << file << ": " << reason << '\n';
+            job.json = QJsonObject{{QStringLiteral("error"), reason}};
+        }
+        else
+        {
+            for (const QString& message : messages)
+                err() << "pictavo: " << file << ": note: " << message << '\n';
+        }
+        err().flush();
+
+        if (json)
+        {
+            job.json.insert(QStringLiteral("file"), file);
+            if (ok && access == Access::Write)
+                job.json.insert(QStringLiteral("savedTo"), savedTo.isNull() ? QJsonValue() : QJsonValue(savedTo));
+            documents.append(job.json);
+        }
+        else if (ok && access == Access::Write)
+        {
+            if (job.unchanged)
+                out() << file << ": unchanged\n";
+            else
+                out() << file << ": saved to " << savedTo << '\n';
+        }
+        else if (ok)
+        {
+            if (headers)
+                out() << file << '\n';
+            for (const QString& line : qAsConst(job.lines))
+                out() << (headers ? QLatin1String("  ") : QLatin1String()) << line << '\n';
+        }
+        out().flush();
+    }
+    if (json)
+        printJson(documents);
+    return rc;
+}
+
+void printJson(const QJsonValue& value)
+{
+    const QJsonDocument document = value.isArray() ? QJsonDocument(value.toArray())
+                                                   : QJsonDocument(value.toObject());
+    out() << QString::fromUtf8(document.toJson(QJsonDocument::Indented));
+    out().flush();
+}
+
+QJsonArray toJsonArray(const QStringList& list)
+{
+    return QJsonArray::fromStringList(list);
+}
+
+} // namespace Tool
