@@ -536,6 +536,19 @@ public:
     // Image properties: orientation
     // ------------------------------------------------------------------
 
+    /// The orientation from the first source holding one: the XMP
+    /// "Xmp.tiff.Orientation" number, the two maker-note rotations (76 gives
+    /// OrientationRightTop, 82 OrientationLeftBottom, others
+    /// OrientationTopLeft), "Exif.Image.Orientation". Stored values are
+    /// returned without a range check; OrientationUnspecified when there is
+    /// none or on failure.
+    ImageOrientation getImageOrientation() const;
+    /// Writes @p orientation to Exif and XMP, removes the maker-note
+    /// rotations and composes an existing Exif thumbnail orientation with it.
+    /// False, with nothing written, for a value outside 0 to 8; false on
+    /// failure; true otherwise.
+    bool setImageOrientation(ImageOrientation orientation, bool withProgramId = true) const;
+
     // ------------------------------------------------------------------
     // Image properties: date and time
     // ------------------------------------------------------------------
