@@ -10,7 +10,6 @@
 
 #include <QDebug>
 
-#include <cstdint>
 
 namespace PictavoIface
 {
@@ -32,17 +31,6 @@ Pictavo::ImageOrientation fromMakerNoteRotation(uint32_t code)
         default:
             return Pictavo::OrientationTopLeft;
     }
-}
-
-/// Component 0 of the first datum with @p key; false when it is absent or
-/// holds no component.
-bool firstComponent(const Exiv2::ExifData& exif, const char* key, uint32_t& value)
-{
-    const auto it = exif.findKey(Exiv2::ExifKey(key));
-    if (it == exif.end() || it->count() == 0)
-        return false;
-    value = Engine::toUint32(it->value(), 0);
-    return true;
 }
 
 void noteSource(const char* key, long value)
@@ -69,14 +57,14 @@ Pictavo::ImageOrientation Pictavo::getImageOrientation() const
         uint32_t code = 0;
         for (const char* key : makerNoteRotationKeys)
         {
-            if (firstComponent(exif, key, code))
+            if (exifFirstComponent(exif, key, code))
             {
                 noteSource(key, static_cast<long>(code));
                 return fromMakerNoteRotation(code);
             }
         }
 
-        if (firstComponent(exif, "Exif.Image.Orientation", code))
+        if (exifFirstComponent(exif, "Exif.Image.Orientation", code))
         {
             noteSource("Exif.Image.Orientation", static_cast<long>(code));
             return static_cast<ImageOrientation>(code);
@@ -117,7 +105,7 @@ bool Pictavo::setImageOrientation(ImageOrientation orientation, bool withProgram
         // The thumbnail was stored with its own orientation: the new one is
         // composed onto it. Codes outside 1 to 8 mean no known orientation.
         uint32_t thumbnail = 0;
-        if (firstComponent(exif, "Exif.Thumbnail.Orientation", thumbnail))
+        if (exifFirstComponent(exif, "Exif.Thumbnail.Orientation", thumbnail))
         {
             RotationMatrix matrix(thumbnail <= OrientationLeftBottom ? static_cast<ImageOrientation>(thumbnail)
                                                                      : OrientationUnspecified);

@@ -2,9 +2,11 @@
 
 // Helpers shared by the composite property readers.
 
-#include <exiv2/exiv2.hpp>
+#include "core/enginecompat_p.h"
 
 #include <QString>
+
+#include <cstdint>
 
 namespace PictavoIface
 {
@@ -21,6 +23,18 @@ inline QString xmpStoredText(const Exiv2::XmpData& xmp, const char* key)
         return QString();
     const Exiv2::Value& value = it->value();
     return QString::fromUtf8(value.toString().c_str());
+}
+
+/// Component 0 of the first Exif datum with @p key as an unsigned 32-bit
+/// integer; false, @p value untouched, when the datum is absent or holds no
+/// component.
+inline bool exifFirstComponent(const Exiv2::ExifData& exif, const char* key, uint32_t& value)
+{
+    const auto it = exif.findKey(Exiv2::ExifKey(key));
+    if (it == exif.end() || it->count() == 0)
+        return false;
+    value = Engine::toUint32(it->value(), 0);
+    return true;
 }
 
 } // namespace PictavoIface

@@ -572,6 +572,29 @@ public:
     // Image properties: dimensions, colour workspace, program identity
     // ------------------------------------------------------------------
 
+    /// The pixel size the metadata records: the first complete pair of the
+    /// Exif pixel dimensions, the Exif image width and length, the XMP TIFF
+    /// sizes and the XMP Exif pixel dimensions. QSize(-1, -1) when no pair is
+    /// complete or on failure.
+    QSize getImageDimensions() const;
+    /// Writes @p size to the Exif and XMP size tags. True once done; false on
+    /// failure.
+    bool setImageDimensions(const QSize& size, bool withProgramId = true) const;
+    /// The colour workspace from the Exif colour space (else the XMP one),
+    /// the interoperability index and the camera's colour tags.
+    /// ColorSpaceUnspecified when nothing tells it.
+    ImageColorWorkSpace getImageColorWorkSpace() const;
+    /// Writes @p workspace to the Exif and XMP colour space. True once done;
+    /// false on failure.
+    bool setImageColorWorkSpace(ImageColorWorkSpace workspace, bool withProgramId = true) const;
+    /// Records the writing application as "<program>-<version>" in the Exif
+    /// processing software and XMP TIFF software, in the Exif software and
+    /// XMP creator tool only where they are absent (the creator tool only in
+    /// XMP that is not empty), and as program and version in IPTC. Does not
+    /// call setProgramId(): an override of that hook calls this. True once
+    /// done; false on failure.
+    bool setImageProgramId(const QString& program, const QString& version) const;
+
     // ------------------------------------------------------------------
     // GPS position
     // ------------------------------------------------------------------
