@@ -64,16 +64,18 @@ void mergeKeys(Data& target, const Data& source, const char* const (&keys)[N], b
 
 } // namespace
 
-void Pictavo::Private::takeFrom(const Exiv2::Image& image)
+// Every caller drops the engine image right after, so its families are moved
+// into the snapshot rather than copied.
+void Pictavo::Private::takeFrom(Exiv2::Image& image)
 {
     pixelSize = QSize(static_cast<int>(image.pixelWidth()), static_cast<int>(image.pixelHeight()));
     mimeType  = QString::fromLatin1(image.mimeType().c_str());
     const std::string bytes = image.comment();
     MetadataSnapshot& s = snapshot();
     s.comment = QByteArray(bytes.data(), static_cast<int>(bytes.size()));
-    s.exif    = image.exifData();
-    s.iptc    = image.iptcData();
-    s.xmp     = image.xmpData();
+    s.exif    = std::move(image.exifData());
+    s.iptc    = std::move(image.iptcData());
+    s.xmp     = std::move(image.xmpData());
 }
 
 QString Pictavo::sidecarFilePathForFile(const QString& path)

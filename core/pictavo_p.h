@@ -68,8 +68,9 @@ public:
     }
     void noteFromFile(QtMsgType type) const;
 
-    /// Fills the snapshot and format facts from an opened, read image.
-    void takeFrom(const Exiv2::Image& image);
+    /// Fills the snapshot and format facts from an opened, read image,
+    /// moving its metadata out (the image is left without it).
+    void takeFrom(Exiv2::Image& image);
 
     /// Saving steps (core/saving.cpp). @p file is the image's file
     /// information; writeMetadataInto moves the snapshot into @p image, an

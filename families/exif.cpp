@@ -436,11 +436,12 @@ Pictavo::TagValueMap Pictavo::getExifTagsDataList(const QStringList& groupFilter
         if (exif.empty())
             return result;
 
-        // Sorted on a working copy: the container keeps its own order.
-        Exiv2::ExifData sorted(exif);
-        sorted.sortByKey();
-
-        for (const Exiv2::Exifdatum& datum : sorted)
+        // Read in place, in the container's order. The map sorts by key, and
+        // the engine's key sort is a stable list sort, so of repeated keys the
+        // one that comes last here is also the last after sorting: the list is
+        // the same as from a sorted copy, without the copy and without a sort
+        // whose comparisons build two key strings each.
+        for (const Exiv2::Exifdatum& datum : exif)
         {
             const QString key = QString::fromLatin1(datum.key().c_str());
             QString value;
@@ -458,7 +459,7 @@ Pictavo::TagValueMap Pictavo::getExifTagsDataList(const QStringList& groupFilter
                 && groupFilter.contains(key.section(QLatin1Char('.'), 1, 1)) == invertFilter)
                 continue;
 
-            // Of repeated keys, the last one after sorting is listed.
+            // Of repeated keys, the last one is listed.
             result.insert(key, value);
         }
         return result;

@@ -81,8 +81,9 @@ void Pictavo::convertToRational(double value, long* numerator, long* denominator
 
     // A value that is not finite, or a power of ten that overflows or
     // underflows, has no fraction of this kind (and would keep the halving
-    // below going for ever): 0/1 stands for it.
-    if (!std::isfinite(n) || !std::isfinite(d) || d <= 0)
+    // below going for ever): 0/1 stands for it. A finite value whose scaled
+    // form overflows is merely too large: it clamps like any other.
+    if (!std::isfinite(value) || !std::isfinite(d) || d <= 0)
     {
         *numerator   = 0;
         *denominator = 1;

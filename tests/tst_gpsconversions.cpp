@@ -75,6 +75,9 @@ void GpsConversionsTest::toRational_data()
     QTest::newRow("1e12 clamps") << 1e12 << 4 << 2147483647L << 1L;
     QTest::newRow("-1e12 clamps") << -1e12 << 4 << -2147483648L << 1L;
     QTest::newRow("1e300 clamps") << 1e300 << 5 << 2147483647L << 1L;
+    // A finite value whose scaled form is beyond a double still clamps.
+    QTest::newRow("1e300, 10 decimals clamps") << 1e300 << 10 << 2147483647L << 1L;
+    QTest::newRow("-1e300, 10 decimals clamps") << -1e300 << 10 << -2147483648L << 1L;
     QTest::newRow("denormal") << denormal << 5 << 0L << 1L;
     QTest::newRow("NaN") << notANumber << 4 << 0L << 1L;
     QTest::newRow("infinity") << infinity << 4 << 0L << 1L;

@@ -5,10 +5,15 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 using namespace PictavoIface;
 using namespace TestSupport;
+
+// The object owns an open engine image: a copy would free it twice.
+static_assert(!std::is_copy_constructible<PictavoPreviews>::value, "not copyable");
+static_assert(!std::is_copy_assignable<PictavoPreviews>::value, "not assignable");
 
 namespace
 {
@@ -190,6 +195,20 @@ private Q_SLOTS:
         QCOMPARE(criticals.size(), 1);
         QVERIFY2(criticals.first().startsWith(QLatin1String("Cannot load metadata using Exiv2 ")),
                  qPrintable(criticals.first()));
+    }
+
+    void failureAfterOpeningKeepsTheImage()
+    {
+        // A JPEG start marker opens as a JPEG; the cut-off segment after it
+        // fails the metadata read. The opened image still answers.
+        LogCapture log;
+        PictavoPreviews previews(QByteArray("\xFF\xD8\xFF\xE1\x7F\xFF" "Exif", 10));
+        QCOMPARE(log.criticals().size(), 1);
+        QVERIFY2(log.criticals().at(0).startsWith(QLatin1String("Cannot load metadata using Exiv2 ")),
+                 qPrintable(log.criticals().at(0)));
+        QCOMPARE(previews.count(), 0);
+        QCOMPARE(previews.originalMimeType(), QStringLiteral("image/jpeg"));
+        QVERIFY(previews.originalSize() != QSize(-1, -1));
     }
 
     void outOfRangeIndexesAreNeutral()

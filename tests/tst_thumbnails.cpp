@@ -117,6 +117,7 @@ private Q_SLOTS:
         QTest::newRow("transpose") << true << 5 << 0 << QSize(60, 80) << TopLeft;
         QTest::newRow("transverse") << true << 7 << 0 << QSize(60, 80) << BottomRight;
         QTest::newRow("unknown code") << true << 9 << 0 << QSize(80, 60) << TopLeft;
+        QTest::newRow("code far beyond the known") << true << 65535 << 6 << QSize(80, 60) << TopLeft;
         QTest::newRow("none recorded") << true << 0 << 0 << QSize(80, 60) << TopLeft;
         QTest::newRow("not asked") << false << 6 << 6 << QSize(80, 60) << TopLeft;
     }
@@ -201,6 +202,21 @@ private Q_SLOTS:
         const QImage tooWide(70000, 2, QImage::Format_Mono);
         QVERIFY(!pictavo.setExifThumbnail(tooWide));
         QCOMPARE(pictavo.getExifThumbnail(false).size(), QSize(32, 24));
+
+        // The TIFF thumbnail: the old directory goes as for a null image, and
+        // no length-less offset is left behind.
+        QVERIFY(pictavo.setExifTagLong("Exif.Image.NewSubfileType", 0));
+        QVERIFY(pictavo.setTiffThumbnail(makeImage(32, 24)));
+        QVERIFY(!pictavo.setTiffThumbnail(tooWide));
+        QVERIFY(pictavo.getExifTagData("Exif.SubImage1.JPEGInterchangeFormat").isEmpty());
+        QVERIFY(pictavo.getExifTagData("Exif.SubImage1.JPEGInterchangeFormatLength").isEmpty());
+
+        // The IPTC preview keeps the one stored before.
+        QVERIFY(pictavo.setImagePreview(makeImage(40, 30)));
+        QVERIFY(!pictavo.setImagePreview(tooWide));
+        QImage preview;
+        QVERIFY(pictavo.getImagePreview(preview));
+        QCOMPARE(preview.size(), QSize(40, 30));
     }
 
     // ---- TIFF sub-image thumbnail ----
@@ -274,6 +290,12 @@ private Q_SLOTS:
         QVERIFY(decoded.loadFromData(previews.data(0), "JPEG"));
         QCOMPARE(decoded.size(), QSize(96, 72));
         QVERIFY(isRedAt(decoded, TopLeft));
+        // An outside reader finds the same JPEG in the sub-image directory.
+        QImage outside;
+        QVERIFY(outside.loadFromData(runProgram(QStringLiteral("exiftool"),
+                                                {QStringLiteral("-b"), QStringLiteral("-SubIFD:JpgFromRaw"), path}),
+                                     "JPEG"));
+        QCOMPARE(outside.size(), QSize(96, 72));
         // The main image is still the main image.
         QCOMPARE(previews.originalSize(), QSize(320, 240));
         QImage main;

@@ -1,0 +1,397 @@
+// Per-operation costs on a loaded container, each beside what the raw engine
+// pays for the same step, and how getters and the detach grow with the
+// number of entries of a family (10 to 10,000 Exif and XMP entries).
+
+#include "bench.h"
+
+#include <pictavo/pictavo.h>
+
+#include "core/enginecompat_p.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <sstream>
+
+namespace Bench
+{
+
+namespace
+{
+
+using PictavoIface::Pictavo;
+using PictavoIface::PictavoData;
+namespace Engine = PictavoIface::Engine;
+
+// The first JPEG of the data set, as bytes and as a loaded container.
+const QString& samplePath()
+{
+    static const QString path = [] {
+        for (const QString& file : files())
+            if (file.endsWith(QLatin1String(".JPG")))
+                return file;
+        return files().first();
+    }();
+    return path;
+}
+
+const QByteArray& sampleBytes()
+{
+    static const QByteArray bytes = [] {
+        QFile file(samplePath());
+        file.open(QIODevice::ReadOnly);
+        return file.readAll();
+    }();
+    return bytes;
+}
+
+const Pictavo& loaded()
+{
+    static const Pictavo meta = [] {
+        Pictavo m;
+        m.loadFromData(sampleBytes());
+        return m;
+    }();
+    return meta;
+}
+
+// ---- loading ----
+
+void BM_LoadFile_Library(benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        Pictavo meta;
+        benchmark::DoNotOptimize(meta.load(samplePath()));
+    }
+}
+
+void BM_LoadFile_Raw(benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        Engine::ImagePtr image = Engine::openLocalFile(samplePath());
+        image->readMetadata();
+        benchmark::DoNotOptimize(image->exifData().count());
+    }
+}
+
+void BM_LoadFromData_Library(benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        Pictavo meta;
+        benchmark::DoNotOptimize(meta.loadFromData(sampleBytes()));
+    }
+}
+
+void BM_LoadFromData_Raw(benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        Engine::ImagePtr image = Engine::openMemory(sampleBytes());
+        image->readMetadata();
+        benchmark::DoNotOptimize(image->exifData().count());
+    }
+}
+
+// ---- getters ----
+
+template <typename F>
+void run(benchmark::State& state, F f)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(f());
+}
+
+void registerGetters()
+{
+    const Pictavo& m = loaded();
+    auto add = [](const char* name, auto f) {
+        benchmark::RegisterBenchmark(name, [f](benchmark::State& state) { run(state, f); });
+    };
+    add("BM_Get/ExifTagString", [&m] { return m.getExifTagString("Exif.Photo.ExposureTime"); });
+    add("BM_Get/ExifTagLong", [&m] { long v = 0; return m.getExifTagLong("Exif.Photo.ISOSpeedRatings", v); });
+    add("BM_Get/ExifTagRational", [&m] { long n = 0, d = 0; return m.getExifTagRational("Exif.Photo.FNumber", n, d); });
+    add("BM_Get/ExifTagData", [&m] { return m.getExifTagData("Exif.Photo.UserComment"); });
+    add("BM_Get/ExifTagString_absent", [&m] { return m.getExifTagString("Exif.Photo.Gamma"); });
+    add("BM_Get/ExifEncoded", [&m] { return m.getExifEncoded(); });
+    add("BM_Get/IptcTagString", [&m] { return m.getIptcTagString("Iptc.Application2.City"); });
+    add("BM_Get/IptcKeywords", [&m] { return m.getIptcKeywords(); });
+    add("BM_Get/IptcEncoded", [&m] { return m.getIptc(); });
+    add("BM_Get/XmpTagString", [&m] { return m.getXmpTagString("Xmp.xmp.CreatorTool"); });
+    add("BM_Get/XmpPacket", [&m] { return m.getXmp(); });
+    add("BM_Get/Comments", [&m] { return m.getCommentsDecoded(); });
+
+    // What the raw engine pays for the first getter: a key, a look-up, a print.
+    add("BM_Get/Raw_ExifFindAndPrint", [] {
+        static Engine::ImagePtr image = [] {
+            Engine::ImagePtr i = Engine::openMemory(sampleBytes());
+            i->readMetadata();
+            return i;
+        }();
+        const Exiv2::ExifData& exif = image->exifData();
+        const auto it = exif.findKey(Exiv2::ExifKey("Exif.Photo.ExposureTime"));
+        std::ostringstream os;
+        it->write(os, &exif);
+        return QString::fromLocal8Bit(os.str().c_str());
+    });
+}
+
+// ---- setters (each on a private container, writing the same value again) ----
+
+void registerSetters()
+{
+    auto add = [](const char* name, auto f) {
+        benchmark::RegisterBenchmark(name, [f](benchmark::State& state) {
+            Pictavo m(loaded().data());
+            m.hasExif(); // detach once, outside the timing
+            for (auto _ : state)
+                benchmark::DoNotOptimize(f(m));
+        });
+    };
+    add("BM_Set/ExifTagString", [](const Pictavo& m) { return m.setExifTagString("Exif.Image.Artist", QStringLiteral("Jane")); });
+    add("BM_Set/ExifTagLong", [](const Pictavo& m) { return m.setExifTagLong("Exif.Photo.ISOSpeedRatings", 400); });
+    add("BM_Set/ExifTagRational", [](const Pictavo& m) { return m.setExifTagRational("Exif.Photo.FNumber", 56, 10); });
+    add("BM_Set/ExifTagData", [](const Pictavo& m) { return m.setExifTagData("Exif.Photo.MakerNote", QByteArray(64, 'x')); });
+    add("BM_Set/IptcTagString", [](const Pictavo& m) { return m.setIptcTagString("Iptc.Application2.City", QStringLiteral("Bern")); });
+    add("BM_Set/IptcKeywords", [](const Pictavo& m) {
+        static const QStringList keywords{QStringLiteral("lake"), QStringLiteral("evening")};
+        return m.setIptcKeywords(keywords, keywords);
+    });
+    add("BM_Set/XmpTagString", [](const Pictavo& m) { return m.setXmpTagString("Xmp.xmp.CreatorTool", QStringLiteral("Bench")); });
+}
+
+// ---- snapshot hand-over, detach, saving ----
+
+void BM_Data_HandOver(benchmark::State& state)
+{
+    const Pictavo& m = loaded();
+    for (auto _ : state)
+    {
+        Pictavo other(m.data());
+        benchmark::DoNotOptimize(&other);
+    }
+}
+
+void BM_Data_Detach(benchmark::State& state)
+{
+    const Pictavo& m = loaded();
+    for (auto _ : state)
+    {
+        Pictavo other(m.data());
+        benchmark::DoNotOptimize(other.hasComments()); // the first access copies the snapshot
+    }
+}
+
+void BM_Data_Raw_CopyFamilies(benchmark::State& state)
+{
+    Engine::ImagePtr image = Engine::openMemory(sampleBytes());
+    image->readMetadata();
+    for (auto _ : state)
+    {
+        Exiv2::ExifData exif = image->exifData();
+        Exiv2::IptcData iptc = image->iptcData();
+        Exiv2::XmpData xmp = image->xmpData();
+        benchmark::DoNotOptimize(exif.count() + iptc.size() + xmp.count());
+    }
+}
+
+void BM_Save(benchmark::State& state, int mode)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("save.jpg"));
+    QFile::copy(samplePath(), path);
+    Pictavo m(loaded().data());
+    m.setMetadataWritingMode(mode);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(m.save(path));
+}
+
+void BM_Save_Raw(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("save.jpg"));
+    QFile::copy(samplePath(), path);
+    Engine::ImagePtr source = Engine::openMemory(sampleBytes());
+    source->readMetadata();
+    for (auto _ : state)
+    {
+        Engine::ImagePtr image = Engine::openLocalFile(path);
+        image->readMetadata();
+        image->setExifData(source->exifData());
+        image->setIptcData(source->iptcData());
+        image->setXmpData(source->xmpData());
+        image->writeMetadata();
+    }
+}
+
+// ---- growth with the number of entries ----
+
+std::string exifKey(int i)
+{
+    char key[32];
+    std::snprintf(key, sizeof key, "Exif.Image.0x%04x", 0xd000 + i);
+    return key;
+}
+
+// A container whose Exif data holds @p n entries. They are set one by one:
+// the engine reads no directory of more than a few hundred entries, so a
+// large family cannot come from a file. The entry looked up is the last
+// one, the worst case of a linear search.
+const Pictavo& exifContainer(int n)
+{
+    static std::map<int, Pictavo> containers;
+    auto it = containers.find(n);
+    if (it != containers.end())
+        return it->second;
+    Pictavo& m = containers[n];
+    for (int i = 0; i < n; ++i)
+        m.setExifTagString(exifKey(i).c_str(), QStringLiteral("value %1").arg(i));
+    return m;
+}
+
+const Pictavo& xmpContainer(int n)
+{
+    static std::map<int, Pictavo> containers;
+    auto it = containers.find(n);
+    if (it != containers.end())
+        return it->second;
+    Exiv2::XmpData xmp;
+    for (int i = 0; i < n; ++i)
+        xmp["Xmp.xmp.BenchProperty" + std::to_string(i)] = std::string("value ") + std::to_string(i);
+    std::string packet;
+    Exiv2::XmpParser::encode(packet, xmp);
+    Pictavo& m = containers[n];
+    m.setXmp(QByteArray::fromStdString(packet));
+    return m;
+}
+
+std::string lastXmpKey(int n)
+{
+    return "Xmp.xmp.BenchProperty" + std::to_string(n - 1);
+}
+
+void BM_Scale_ExifGetter(benchmark::State& state)
+{
+    const int n = static_cast<int>(state.range(0));
+    const Pictavo& m = exifContainer(n);
+    const std::string key = exifKey(n - 1);
+    if (m.getExifTagString(key.c_str()).isNull())
+        state.SkipWithError("entry not found");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(m.getExifTagString(key.c_str()));
+    state.SetComplexityN(state.range(0));
+}
+
+void BM_Scale_ExifGetter_Raw(benchmark::State& state)
+{
+    const int n = static_cast<int>(state.range(0));
+    Exiv2::ExifData exif;
+    for (int i = 0; i < n; ++i)
+        exif[exifKey(i)] = std::string("value ") + std::to_string(i);
+    const std::string key = exifKey(n - 1);
+    for (auto _ : state)
+    {
+        const auto it = exif.findKey(Exiv2::ExifKey(key));
+        std::ostringstream os;
+        it->write(os, &exif);
+        benchmark::DoNotOptimize(QString::fromLocal8Bit(os.str().c_str()));
+    }
+    state.SetComplexityN(state.range(0));
+}
+
+void BM_Scale_ExifDetach(benchmark::State& state)
+{
+    const Pictavo& m = exifContainer(static_cast<int>(state.range(0)));
+    for (auto _ : state)
+    {
+        Pictavo other(m.data());
+        benchmark::DoNotOptimize(other.hasExif());
+    }
+    state.SetComplexityN(state.range(0));
+}
+
+// The cost a getter must stay far below: one copy of the whole family.
+void BM_Scale_ExifCopy_Raw(benchmark::State& state)
+{
+    const int n = static_cast<int>(state.range(0));
+    Exiv2::ExifData exif;
+    for (int i = 0; i < n; ++i)
+        exif[exifKey(i)] = std::string("value ") + std::to_string(i);
+    for (auto _ : state)
+    {
+        Exiv2::ExifData copy = exif;
+        benchmark::DoNotOptimize(copy.count());
+    }
+    state.SetComplexityN(state.range(0));
+}
+
+void BM_Scale_XmpGetter(benchmark::State& state)
+{
+    const int n = static_cast<int>(state.range(0));
+    const Pictavo& m = xmpContainer(n);
+    const std::string key = lastXmpKey(n);
+    if (m.getXmpTagString(key.c_str()).isNull())
+        state.SkipWithError("entry not found");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(m.getXmpTagString(key.c_str()));
+    state.SetComplexityN(state.range(0));
+}
+
+void BM_Scale_XmpGetter_Raw(benchmark::State& state)
+{
+    const int n = static_cast<int>(state.range(0));
+    Exiv2::XmpData xmp;
+    Exiv2::XmpParser::decode(xmp, xmpContainer(n).getXmp().toStdString());
+    const std::string key = lastXmpKey(n);
+    if (xmp.findKey(Exiv2::XmpKey(key)) == xmp.end())
+        state.SkipWithError("entry not found");
+    for (auto _ : state)
+    {
+        const auto it = xmp.findKey(Exiv2::XmpKey(key));
+        benchmark::DoNotOptimize(QString::fromUtf8(it->toString().c_str()));
+    }
+    state.SetComplexityN(state.range(0));
+}
+
+void BM_Scale_XmpDetach(benchmark::State& state)
+{
+    const Pictavo& m = xmpContainer(static_cast<int>(state.range(0)));
+    for (auto _ : state)
+    {
+        Pictavo other(m.data());
+        benchmark::DoNotOptimize(other.hasXmp());
+    }
+    state.SetComplexityN(state.range(0));
+}
+
+} // namespace
+
+void registerOperationBenchmarks()
+{
+    benchmark::RegisterBenchmark("BM_LoadFile/library", BM_LoadFile_Library);
+    benchmark::RegisterBenchmark("BM_LoadFile/raw", BM_LoadFile_Raw);
+    benchmark::RegisterBenchmark("BM_LoadFromData/library", BM_LoadFromData_Library);
+    benchmark::RegisterBenchmark("BM_LoadFromData/raw", BM_LoadFromData_Raw);
+    registerGetters();
+    registerSetters();
+    benchmark::RegisterBenchmark("BM_Data/HandOver", BM_Data_HandOver);
+    benchmark::RegisterBenchmark("BM_Data/Detach", BM_Data_Detach);
+    benchmark::RegisterBenchmark("BM_Data/Raw_CopyFamilies", BM_Data_Raw_CopyFamilies);
+    benchmark::RegisterBenchmark("BM_Save/Image", BM_Save, int(Pictavo::ImageOnly))->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_Save/Sidecar", BM_Save, int(Pictavo::SidecarOnly))->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_Save/Raw_Image", BM_Save_Raw)->Unit(benchmark::kMillisecond);
+    for (auto* b : {benchmark::RegisterBenchmark("BM_Scale/ExifGetter", BM_Scale_ExifGetter),
+                    benchmark::RegisterBenchmark("BM_Scale/ExifGetter_Raw", BM_Scale_ExifGetter_Raw),
+                    benchmark::RegisterBenchmark("BM_Scale/ExifDetach", BM_Scale_ExifDetach),
+                    benchmark::RegisterBenchmark("BM_Scale/ExifCopy_Raw", BM_Scale_ExifCopy_Raw),
+                    benchmark::RegisterBenchmark("BM_Scale/XmpGetter", BM_Scale_XmpGetter),
+                    benchmark::RegisterBenchmark("BM_Scale/XmpGetter_Raw", BM_Scale_XmpGetter_Raw),
+                    benchmark::RegisterBenchmark("BM_Scale/XmpDetach", BM_Scale_XmpDetach)})
+        b->RangeMultiplier(10)->Range(10, 10000)->Complexity();
+}
+
+} // namespace Bench
