@@ -4,6 +4,7 @@
 // fixed order, the writer puts one value everywhere.
 
 #include "core/pictavo_p.h"
+#include "properties/properties_p.h"
 
 #include <QDebug>
 
@@ -112,11 +113,6 @@ QDateTime firstUsableIptc(const Exiv2::IptcData& iptc)
         }
     }
     return QDateTime();
-}
-
-std::string latin1Text(const QString& text)
-{
-    return std::string(text.toLatin1().constData());
 }
 
 } // namespace

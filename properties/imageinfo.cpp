@@ -30,11 +30,6 @@ const SizeKeys xmpSizeKeys[] = {
     {"Xmp.exif.PixelXDimension", "Xmp.exif.PixelYDimension"},
 };
 
-std::string latin1Text(const QString& text)
-{
-    return std::string(text.toLatin1().constData());
-}
-
 } // namespace
 
 // ---- Dimensions ----

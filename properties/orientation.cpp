@@ -103,12 +103,11 @@ bool Pictavo::setImageOrientation(ImageOrientation orientation, bool withProgram
         }
 
         // The thumbnail was stored with its own orientation: the new one is
-        // composed onto it. Codes outside 1 to 8 mean no known orientation.
+        // composed onto it (a code outside 2 to 8 gives the identity).
         uint32_t thumbnail = 0;
         if (exifFirstComponent(exif, "Exif.Thumbnail.Orientation", thumbnail))
         {
-            RotationMatrix matrix(thumbnail <= OrientationLeftBottom ? static_cast<ImageOrientation>(thumbnail)
-                                                                     : OrientationUnspecified);
+            RotationMatrix matrix(static_cast<ImageOrientation>(thumbnail));
             matrix *= orientation;
             exif["Exif.Thumbnail.Orientation"] = static_cast<uint16_t>(matrix.exifOrientation());
         }

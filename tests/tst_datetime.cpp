@@ -2,48 +2,16 @@
 // digitization fall-back, the forms written to each family, and saved files
 // as the library, ExifTool and the exiv2 tool read them.
 
-#include "testsupport.h"
+#include "propertyfixtures.h"
 
 #include <QTemporaryDir>
 
 using PictavoIface::Pictavo;
 using namespace TestSupport;
+using namespace PropertyFixtures;
 
 namespace
 {
-
-class HookedPictavo : public Pictavo
-{
-public:
-    bool setProgramId(bool on) const override
-    {
-        Q_UNUSED(on)
-        ++calls;
-        return allow;
-    }
-    mutable int calls = 0;
-    bool allow = true;
-};
-
-/// Fills @p meta from "key=value" entries, each through its family's setter.
-bool fill(const Pictavo& meta, const QStringList& entries)
-{
-    for (const QString& entry : entries)
-    {
-        const QByteArray key = entry.section(QLatin1Char('='), 0, 0).toLatin1();
-        const QString value = entry.section(QLatin1Char('='), 1);
-        bool ok = false;
-        if (key.startsWith("Exif."))
-            ok = meta.setExifTagString(key.constData(), value);
-        else if (key.startsWith("Xmp."))
-            ok = meta.setXmpTagString(key.constData(), value);
-        else
-            ok = meta.setIptcTagString(key.constData(), value);
-        if (!ok)
-            return false;
-    }
-    return true;
-}
 
 QString iso(const QDateTime& value)
 {

@@ -2,7 +2,7 @@
 // passed over, the exact tags written, removal, and saved files as ExifTool
 // and the exiv2 tool read them.
 
-#include "testsupport.h"
+#include "propertyfixtures.h"
 
 #include <QTemporaryDir>
 
@@ -10,38 +10,10 @@
 
 using PictavoIface::Pictavo;
 using namespace TestSupport;
+using namespace PropertyFixtures;
 
 namespace
 {
-
-class HookedPictavo : public Pictavo
-{
-public:
-    bool setProgramId(bool on) const override
-    {
-        Q_UNUSED(on)
-        ++calls;
-        return allow;
-    }
-    mutable int calls = 0;
-    bool allow = true;
-};
-
-/// Fills @p meta from "key=value" entries, each through its family's text
-/// setter (the engine reads Exif text into the tag's own type).
-bool fill(const Pictavo& meta, const QStringList& entries)
-{
-    for (const QString& entry : entries)
-    {
-        const QByteArray key = entry.section(QLatin1Char('='), 0, 0).toLatin1();
-        const QString value = entry.section(QLatin1Char('='), 1);
-        const bool ok = key.startsWith("Exif.") ? meta.setExifTagString(key.constData(), value)
-                                                : meta.setXmpTagString(key.constData(), value);
-        if (!ok)
-            return false;
-    }
-    return true;
-}
 
 /// "n/d n/d n/d" of the first @p count components of an Exif rational tag.
 QString rationals(const Pictavo& meta, const char* key, int count)

@@ -2,44 +2,13 @@
 // the decision rules of the colour workspace, what the setters write, and
 // saved files as ExifTool reads them.
 
-#include "testsupport.h"
+#include "propertyfixtures.h"
 
 #include <QTemporaryDir>
 
 using PictavoIface::Pictavo;
 using namespace TestSupport;
-
-namespace
-{
-
-/// A container whose hook refuses every change.
-class RefusingPictavo : public Pictavo
-{
-public:
-    bool setProgramId(bool) const override { return false; }
-};
-
-bool fill(const Pictavo& meta, const QStringList& entries)
-{
-    for (const QString& entry : entries)
-    {
-        const QByteArray key = entry.section(QLatin1Char('='), 0, 0).toLatin1();
-        const QString value = entry.section(QLatin1Char('='), 1);
-        const bool ok = key.startsWith("Exif.") ? meta.setExifTagString(key.constData(), value)
-                                                : meta.setXmpTagString(key.constData(), value);
-        if (!ok)
-            return false;
-    }
-    return true;
-}
-
-long exifLong(const Pictavo& meta, const char* key)
-{
-    long value = -1;
-    return meta.getExifTagLong(key, value) ? value : -1;
-}
-
-} // namespace
+using namespace PropertyFixtures;
 
 class TestImageInfo : public QObject
 {
@@ -105,7 +74,8 @@ private slots:
         QVERIFY(meta.clearExif());
         QCOMPARE(meta.getImageDimensions(), QSize(4000, 3000));
 
-        RefusingPictavo refusing;
+        HookedPictavo refusing;
+        refusing.allow = false;
         QVERIFY(!refusing.setImageDimensions(QSize(1, 1)));
         QVERIFY(refusing.isEmpty());
     }
@@ -173,7 +143,8 @@ private slots:
         QCOMPARE(exifLong(meta, "Exif.Photo.ColorSpace"), 65535L);
         QVERIFY(meta.getXmp().contains("exif:ColorSpace=\"65535\""));
 
-        RefusingPictavo refusing;
+        HookedPictavo refusing;
+        refusing.allow = false;
         QVERIFY(!refusing.setImageColorWorkSpace(Pictavo::ColorSpaceSRGB));
         QVERIFY(refusing.isEmpty());
     }
@@ -181,7 +152,8 @@ private slots:
     void programIdKeepsCameraFirmware()
     {
         // The hook is not consulted: a refusing one changes nothing here.
-        RefusingPictavo meta;
+        HookedPictavo meta;
+        meta.allow = false;
         QVERIFY(meta.loadFromData(encodeImage(makeImage(), "JPEG")));
         QVERIFY(meta.setXmp("<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
                             "<rdf:Description rdf:about='' xmlns:xmp='http://ns.adobe.com/xap/1.0/' xmp:CreatorTool='Editor 1'/>"

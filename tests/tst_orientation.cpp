@@ -2,48 +2,16 @@
 // writes and removals, the thumbnail orientation carried along, and saved
 // files as ExifTool reads them.
 
-#include "testsupport.h"
+#include "propertyfixtures.h"
 
 #include <QTemporaryDir>
 
 using PictavoIface::Pictavo;
 using namespace TestSupport;
+using namespace PropertyFixtures;
 
 namespace
 {
-
-class HookedPictavo : public Pictavo
-{
-public:
-    bool setProgramId(bool on) const override
-    {
-        Q_UNUSED(on)
-        ++calls;
-        return allow;
-    }
-    mutable int calls = 0;
-    bool allow = true;
-};
-
-bool fill(const Pictavo& meta, const QStringList& entries)
-{
-    for (const QString& entry : entries)
-    {
-        const QByteArray key = entry.section(QLatin1Char('='), 0, 0).toLatin1();
-        const QString value = entry.section(QLatin1Char('='), 1);
-        const bool ok = key.startsWith("Exif.") ? meta.setExifTagString(key.constData(), value)
-                                                : meta.setXmpTagString(key.constData(), value);
-        if (!ok)
-            return false;
-    }
-    return true;
-}
-
-long exifLong(const Pictavo& meta, const char* key)
-{
-    long value = -1;
-    return meta.getExifTagLong(key, value) ? value : -1;
-}
 
 QString exifTool(const QString& path, const QStringList& tags)
 {

@@ -37,7 +37,8 @@ class PICTAVO_EXPORT Pictavo
 {
 public:
     /// Exif/TIFF orientation codes: where the stored image's first row and column lie.
-    enum ImageOrientation
+    /// Held in an int: a stored code outside 0 to 8 is handed out as it is.
+    enum ImageOrientation : int
     {
         OrientationUnspecified = 0, ///< no orientation recorded
         OrientationTopLeft     = 1, ///< upright as stored
