@@ -36,7 +36,9 @@ export PKG_CONFIG_SYSROOT_DIR=$sysroot
 export PKG_CONFIG_LIBDIR=$sysroot/usr/lib/$multiarch/pkgconfig:/usr/lib/$multiarch/pkgconfig:/usr/share/pkgconfig
 # The 0.28 library refers to symbols of the newer C runtime, which the link
 # of our executables cannot see on this system; the loader resolves them.
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+# The tool uses only the public interface, and its build runs it (for the
+# manual page) without the newer runtime: it is left to the 0.27 build.
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPICTAVO_BUILD_TOOLS=OFF \
   "-DCMAKE_EXE_LINKER_FLAGS=-Wl,--allow-shlib-undefined" \
   "-DCMAKE_CROSSCOMPILING_EMULATOR=$sysroot/usr/lib/$multiarch/ld-linux-x86-64.so.2;--library-path;$sysroot/usr/lib/$multiarch:$build:/usr/lib/$multiarch" \
   >/dev/null

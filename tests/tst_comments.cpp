@@ -4,7 +4,9 @@
 
 #include <pictavo/pictavo.h>
 
+#include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QTextCodec>
 
 using PictavoIface::Pictavo;
 
@@ -58,6 +60,9 @@ void CommentsTest::decoding()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(bool, utf8);
+    // A local encoding other than UTF-8, so that the two decodings differ.
+    QTextCodec::setCodecForLocale(QTextCodec::codecForName("ISO-8859-1"));
+    const auto restore = qScopeGuard([] { QTextCodec::setCodecForLocale(nullptr); });
     Pictavo container;
     container.setComments(bytes);
     const QString expected = utf8 ? QString::fromUtf8(bytes) : QString::fromLocal8Bit(bytes);

@@ -3,6 +3,8 @@
 #include "exiffixtures.h"
 
 #include <QTemporaryDir>
+#include <QScopeGuard>
+#include <QTextCodec>
 
 using PictavoIface::Pictavo;
 using namespace TestSupport;
@@ -55,6 +57,8 @@ private Q_SLOTS:
 
     void captionRead_data();
     void captionRead();
+    void commentCharsets_data();
+    void commentCharsets();
     void captionWrite_data();
     void captionWrite();
     void captionRemoval();
@@ -395,6 +399,54 @@ void ExifValuesTest::captionRead()
     const QString caption = container.getExifComment();
     QCOMPARE(caption, expected);
     QCOMPARE(caption.isNull(), expected.isNull());
+    QVERIFY(log.lines().isEmpty());
+}
+
+void ExifValuesTest::commentCharsets_data()
+{
+    QTest::addColumn<QByteArray>("comment");        // as given to the engine's comment value
+    QTest::addColumn<QByteArray>("localEncoding");
+    QTest::addColumn<QString>("expected");
+
+    const QString cafe = QString::fromUtf8("caf\xc3\xa9");
+    // The engine prints the name without quotes; both spellings name the set.
+    QTest::newRow("ascii, latin-1 byte") << QByteArray("charset=Ascii caf\xe9") << QByteArray("UTF-8") << cafe;
+    QTest::newRow("quoted ascii, latin-1 byte")
+        << QByteArray("charset=\"Ascii\" caf\xe9") << QByteArray("UTF-8") << cafe;
+    QTest::newRow("ascii holding utf-8 bytes")
+        << QByteArray("charset=Ascii caf\xc3\xa9") << QByteArray("UTF-8") << QString::fromLatin1("caf\xc3\xa9");
+    // A control character would make the guess fall back to the local encoding.
+    QTest::newRow("unicode after a control character")
+        << QByteArray("charset=Unicode \x7f" "caf\xc3\xa9") << QByteArray("ISO-8859-1")
+        << QString(QChar(0x7f)) + cafe;
+    QTest::newRow("quoted unicode after a control character")
+        << QByteArray("charset=\"Unicode\" a\x0b\xc3\xa9") << QByteArray("ISO-8859-1")
+        << QString::fromUtf8("a\x0b\xc3\xa9");
+    // Without a JIS codec the text is guessed like any other.
+    const QTextCodec* jis = QTextCodec::codecForName("JIS7");
+    QTest::newRow("jis") << QByteArray("charset=Jis caf\xc3\xa9") << QByteArray("ISO-8859-1")
+                         << (jis ? jis->toUnicode("caf\xc3\xa9") : cafe);
+    QTest::newRow("no character set, utf-8") << QByteArray("caf\xc3\xa9") << QByteArray("ISO-8859-1") << cafe;
+    QTest::newRow("no character set, local") << QByteArray("caf\xe9") << QByteArray("ISO-8859-1") << cafe;
+}
+
+void ExifValuesTest::commentCharsets()
+{
+    QFETCH(QByteArray, comment);
+    QFETCH(QByteArray, localEncoding);
+    QFETCH(QString, expected);
+
+    Exiv2::ExifData exif;
+    appendComment(exif, comment.toStdString());
+    Pictavo container;
+    QVERIFY(container.setExif(encodeRaw(exif)));
+
+    // A fixed local encoding, so that decoding by it is told apart from UTF-8 or Latin-1.
+    QTextCodec::setCodecForLocale(QTextCodec::codecForName(localEncoding));
+    const auto restore = qScopeGuard([] { QTextCodec::setCodecForLocale(nullptr); });
+    LogCapture log;
+    QCOMPARE(container.getExifComment(), expected);
+    QCOMPARE(container.getExifTagsDataList().value(QStringLiteral("Exif.Photo.UserComment")), expected);
     QVERIFY(log.lines().isEmpty());
 }
 

@@ -37,7 +37,6 @@ class PICTAVO_EXPORT Pictavo
 {
 public:
     /// Exif/TIFF orientation codes: where the stored image's first row and column lie.
-    /// Held in an int: a stored code outside 0 to 8 is handed out as it is.
     enum ImageOrientation : int
     {
         OrientationUnspecified = 0, ///< no orientation recorded
@@ -52,7 +51,7 @@ public:
     };
 
     /// Colour workspace: the Exif colour-space values plus Adobe RGB.
-    enum ImageColorWorkSpace
+    enum ImageColorWorkSpace : int
     {
         ColorSpaceUnspecified  = 0,     ///< nothing known
         ColorSpaceSRGB         = 1,     ///< sRGB
@@ -61,7 +60,7 @@ public:
     };
 
     /// What the typed XMP setter creates.
-    enum XmpTagType
+    enum XmpTagType : int
     {
         TextTag   = 0, ///< a simple property holding the given text
         BagTag    = 1, ///< an empty unordered array; the value is not used
@@ -69,7 +68,7 @@ public:
     };
 
     /// Where saving writes the metadata.
-    enum WritingMode
+    enum WritingMode : int
     {
         ImageOnly        = 0, ///< into the image file only
         SidecarOnly      = 1, ///< into the XMP sidecar only

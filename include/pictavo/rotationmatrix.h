@@ -25,7 +25,7 @@ class PICTAVO_EXPORT RotationMatrix
 public:
     /// Elementary actions. 3 and 4 are not members; they and every other value
     /// outside the enumeration stand for no action (the identity).
-    enum TransformationAction
+    enum TransformationAction : int
     {
         NoAction         = 0, ///< (1, 0, 0, 1)
         MirrorLeftRight  = 1, ///< (-1, 0, 0, 1)
