@@ -237,6 +237,20 @@ inline bool isWritable(const Exiv2::Image& image, Exiv2::MetadataId family)
     return mode == Exiv2::amWrite || mode == Exiv2::amReadWrite;
 }
 
+/// Opens the bytes of a local file, read into @p content, as an engine image
+/// held in memory. An unknown format gives the same error as opening the file
+/// by its name would. The engine may update a TIFF in place in this buffer, so
+/// it gets the array's own writable bytes; the caller keeps @p content alive
+/// for as long as the image.
+inline ImagePtr openFileContent(QByteArray& content)
+{
+    IoPtr io(new Exiv2::MemIo(reinterpret_cast<Exiv2::byte*>(content.data()), content.size()));
+    ImagePtr image(Exiv2::ImageFactory::open(std::move(io)).release());
+    if (!image)
+        throw Exiv2::Error(Exiv2::ErrorCode::kerFileContainsUnknownImageType);
+    return image;
+}
+
 /// An empty XMP sidecar image held in memory (nothing is created on disk).
 inline ImagePtr createSidecarInMemory()
 {

@@ -79,6 +79,14 @@ Exiv2::ExifData mergeTiffExif(const Exiv2::ExifData& fileExif, const Exiv2::Exif
     return merged;
 }
 
+/// A replaced file is a new file: give it the old one's owner and group where
+/// the system allows it (QSaveFile keeps the permissions).
+void keepOwner(QSaveFile& output, const struct stat& status, const QString& path)
+{
+    if (::fchown(output.handle(), status.st_uid, status.st_gid) != 0)
+        qCDebug(pictavoLog).noquote() << "Owner of" << path << "not kept";
+}
+
 /// Opens @p output for writing; an engine error when it cannot be created.
 void openOutput(QSaveFile& output)
 {
@@ -93,7 +101,9 @@ QByteArray readLocalFile(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         throw Exiv2::Error(Exiv2::ErrorCode::kerDataSourceOpenFailed);
     QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
+    // A file too large for one byte array reads as empty without an error:
+    // it must not be taken for a file of an unknown format.
+    if (file.error() != QFileDevice::NoError || bytes.size() != file.size())
         throw Exiv2::Error(Exiv2::ErrorCode::kerFailedToReadImageData);
     return bytes;
 }
@@ -190,18 +200,13 @@ bool Pictavo::Private::writeToImage(const QFileInfo& file) const
         struct stat status;
         const bool statusRead = ::stat(encodedPath.constData(), &status) == 0;
 
-        const QByteArray original = readLocalFile(path);
-        Engine::ImagePtr engineImage = Engine::openMemory(original);
+        QByteArray content = readLocalFile(path);
+        Engine::ImagePtr engineImage = Engine::openFileContent(content);
 
         QSaveFile output(path);
         openOutput(output);
         if (statusRead)
-        {
-            // The file is replaced by a new one: keep its owner and group where
-            // the system allows it (QSaveFile keeps the permissions).
-            if (::fchown(output.handle(), status.st_uid, status.st_gid) != 0)
-                qCDebug(pictavoLog).noquote() << "Owner of" << path << "not kept";
-        }
+            keepOwner(output, status, path);
 
         if (!writeMetadataInto(*engineImage, file, output))
             return false;
@@ -232,6 +237,9 @@ bool Pictavo::Private::writeToSidecar(const QFileInfo& file) const
     return guarded(QStringLiteral("Cannot save metadata to XMP sidecar using Exiv2 "), false, [&] {
         QSaveFile output(sidecarPath);
         openOutput(output);
+        struct stat status;
+        if (::stat(QFile::encodeName(sidecarPath).constData(), &status) == 0)
+            keepOwner(output, status, sidecarPath);
         Engine::ImagePtr sidecar = Engine::createSidecarInMemory();
         return writeMetadataInto(*sidecar, file, output);
     });
@@ -253,7 +261,7 @@ bool Pictavo::Private::writeMetadataInto(Exiv2::Image& image, const QFileInfo& f
         if (wroteExif)
         {
             if (image.mimeType() == "image/tiff")
-                image.setExifData(mergeTiffExif(image.exifData(), s.exif));
+                image.exifData() = mergeTiffExif(image.exifData(), s.exif);   // moved in, not copied
             else
                 image.setExifData(s.exif);
         }

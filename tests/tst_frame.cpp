@@ -75,6 +75,7 @@ private slots:
     void versions();
     void namespaces_data();
     void namespaces();
+    void startUpNamespaces();
     void failureLineForm();
     void engineMessagesAreDebugOnly();
     void defaults();
@@ -134,6 +135,30 @@ void FrameTest::namespaces()
         known = false;
     }
     QVERIFY(!known);
+}
+
+void FrameTest::startUpNamespaces()
+{
+    const auto uriOf = [](const char* prefix) {
+        try
+        {
+            return QString::fromStdString(Exiv2::XmpProperties::ns(prefix));
+        }
+        catch (const Exiv2::Error&)
+        {
+            return QString();
+        }
+    };
+    const QString vamo = QStringLiteral("http://www.pictavo.org/ns/vamo/1.0/");
+    // initializeExiv2 ran before the tests.
+    QCOMPARE(uriOf("vamo"), vamo);
+    QCOMPARE(uriOf("lr"), QStringLiteral("http://ns.adobe.com/lightroom/1.0/"));
+    QCOMPARE(uriOf("video"), QStringLiteral("http://www.video/"));
+
+    QVERIFY(Pictavo::cleanupExiv2());
+    QVERIFY(uriOf("vamo").isNull());
+    QVERIFY(Pictavo::initializeExiv2());
+    QCOMPARE(uriOf("vamo"), vamo);
 }
 
 void FrameTest::failureLineForm()
@@ -444,7 +469,10 @@ void FrameTest::sidecarOnlyWhenImageUnreadable()
     Pictavo withSidecar;
     withSidecar.setUseXMPSidecar4Reading(true);
     QVERIFY(withSidecar.load(path));
-    QVERIFY(!withSidecar.isEmpty());
+    QVERIFY(withSidecar.getXmpTagString("Xmp.dc.title").contains(QStringLiteral("Sidecar title")));
+    QCOMPARE(withSidecar.getExifTagString("Exif.Image.Copyright"), QStringLiteral("Sidecar rights"));
+    QCOMPARE(withSidecar.getIptcTagsStringList("Iptc.Application2.Keywords"),
+             (QStringList{QStringLiteral("x")}));
 
     Pictavo without;
     QVERIFY(!without.load(path));

@@ -128,6 +128,9 @@ void ProbesTest::failuresReportAndGiveFalse_data()
 
     QTest::newRow("missing file") << "missing.jpg" << QByteArray()
                                   << int(Exiv2::ErrorCode::kerDataSourceOpenFailed);
+    // Opened as a local file name: no network request is made.
+    QTest::newRow("remote path") << "http://127.0.0.1:9/x.jpg" << QByteArray()
+                                 << int(Exiv2::ErrorCode::kerDataSourceOpenFailed);
     QTest::newRow("unknown format") << "notes.jpg" << QByteArray("plain text, no image. ").repeated(20)
                                     << int(Exiv2::ErrorCode::kerFileContainsUnknownImageType);
 }
@@ -138,7 +141,7 @@ void ProbesTest::failuresReportAndGiveFalse()
     QFETCH(QByteArray, content);
     QFETCH(int, code);
 
-    const QString path = m_dir.filePath(fileName);
+    const QString path = fileName.contains(QLatin1String("://")) ? fileName : m_dir.filePath(fileName);
     if (!content.isNull())
         QVERIFY(writeBytes(path, content));
 

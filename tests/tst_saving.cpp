@@ -229,6 +229,7 @@ private Q_SLOTS:
     void timeStamps();
     void failedWritesLeaveFilesIntact_data();
     void failedWritesLeaveFilesIntact();
+    void fileTooLargeToRead();
     void fullDiskLeavesFilesIntact_data();
     void fullDiskLeavesFilesIntact();
     void accentedFileName();
@@ -582,31 +583,43 @@ void SavingTest::plainTiffKeepsStructureTags()
 void SavingTest::replacedFileKeepsOwnerAndPermissions_data()
 {
     QTest::addColumn<bool>("update");
-    QTest::newRow("times kept") << false;
-    QTest::newRow("times updated") << true;
+    QTest::addColumn<int>("mode");
+    QTest::newRow("times kept") << false << int(Pictavo::ImageOnly);
+    QTest::newRow("times updated") << true << int(Pictavo::ImageOnly);
+    QTest::newRow("existing sidecar") << false << int(Pictavo::SidecarOnly);
 }
 
 void SavingTest::replacedFileKeepsOwnerAndPermissions()
 {
     QFETCH(bool, update);
+    QFETCH(int, mode);
 
     QString source, target;
     makePair("JPEG", QStringLiteral("jpg"), &source, &target);
-    handOver({target});
-    setMode(target, 0640);
+    const QString sidecar = target + QStringLiteral(".xmp");
+    const QString replaced = mode == Pictavo::SidecarOnly ? sidecar : target;
+    if (mode == Pictavo::SidecarOnly)
+        QVERIFY(writeOldSidecar(sidecar));
+    handOver({replaced});
+    setMode(replaced, 0640);
     struct stat before = {};
-    QCOMPARE(::stat(QFile::encodeName(target).constData(), &before), 0);
+    QCOMPARE(::stat(QFile::encodeName(replaced).constData(), &before), 0);
 
     Pictavo meta(source);
     meta.setUpdateFileTimeStamp(update);
+    meta.setMetadataWritingMode(mode);
     QVERIFY(meta.save(target));
 
     struct stat after = {};
-    QCOMPARE(::stat(QFile::encodeName(target).constData(), &after), 0);
+    QCOMPARE(::stat(QFile::encodeName(replaced).constData(), &after), 0);
+    QVERIFY(after.st_ino != before.st_ino);   // really replaced
     QCOMPARE(after.st_mode, before.st_mode);
     QCOMPARE(after.st_uid, before.st_uid);
     QCOMPARE(after.st_gid, before.st_gid);
-    QCOMPARE(engineString(target, "Exif.Image.Artist"), QString::fromLatin1(artist));
+    if (mode == Pictavo::SidecarOnly)
+        QCOMPARE(engineString(sidecar, "Xmp.photoshop.City"), city);
+    else
+        QCOMPARE(engineString(target, "Exif.Image.Artist"), QString::fromLatin1(artist));
 }
 
 void SavingTest::timeStamps_data()
@@ -666,8 +679,12 @@ void SavingTest::failedWritesLeaveFilesIntact_data()
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QString>("line");
 
+    // Reported as the engine reports a file of an unknown format.
+    const QString unknownFormat = QString::fromStdString(PictavoIface::Engine::generalMessage(
+        Exiv2::Error(Exiv2::ErrorCode::kerFileContainsUnknownImageType)));
     QTest::newRow("no image") << QByteArray("plain text, no image. ").repeated(20)
-                              << "Cannot save metadata to image using Exiv2  ";
+                              << QStringLiteral("Cannot save metadata to image using Exiv2   (Error # %1 )")
+                                     .arg(unknownFormat);
     QTest::newRow("broken JPEG") << QByteArray("\xFF\xD8\xFF\xE1\xFF\xFF", 6) + QByteArray(64, 'x')
                                  << "Cannot save metadata using Exiv2  ";
     QTest::newRow("no family writable") << encodeImage(makeImage(), "BMP")
@@ -691,6 +708,31 @@ void SavingTest::failedWritesLeaveFilesIntact()
     QCOMPARE(entries(directory), QStringList{QStringLiteral("target.jpg")});
     QStringList lines = log.criticals() + log.debugs();
     QVERIFY2(!lines.filter(line).isEmpty(), qPrintable(lines.join(QLatin1Char('\n'))));
+}
+
+void SavingTest::fileTooLargeToRead()
+{
+    // A sparse file beyond what one byte array holds: a read failure, not a
+    // file of an unknown format, and the file stays as it was.
+    QString source, target;
+    makePair("JPEG", QStringLiteral("jpg"), &source, &target);
+    const qint64 size = (Q_INT64_C(1) << 31) + 16;
+    {
+        QFile file(target);
+        if (!file.open(QIODevice::ReadWrite) || !file.resize(size))
+            QSKIP("no sparse file of 2 GiB here");
+    }
+
+    Pictavo meta(source);
+    LogCapture log;
+    QVERIFY(!meta.save(target));
+    const QString engineText = QString::fromStdString(PictavoIface::Engine::generalMessage(
+        Exiv2::Error(Exiv2::ErrorCode::kerFailedToReadImageData)));
+    QCOMPARE(log.criticals(),
+             QStringList{QStringLiteral("Cannot save metadata to image using Exiv2   (Error # %1 )").arg(engineText)});
+    QCOMPARE(QFileInfo(target).size(), size);
+    QCOMPARE(entries(QFileInfo(target).path()), QStringList{QStringLiteral("target.jpg")});
+    QFile::remove(target);
 }
 
 void SavingTest::fullDiskLeavesFilesIntact_data()
