@@ -12,18 +12,7 @@
 namespace ExifFixtures
 {
 
-/// A container that records every hook argument and can refuse the hook.
-class HookedPictavo : public PictavoIface::Pictavo
-{
-public:
-    bool setProgramId(bool on) const override
-    {
-        arguments << on;
-        return allow;
-    }
-    mutable QList<bool> arguments;
-    bool allow = true;
-};
+using TestSupport::HookedPictavo;
 
 /// @p exif encoded by the raw engine, big-endian, without the "Exif" header.
 inline QByteArray encodeRaw(const Exiv2::ExifData& exif)

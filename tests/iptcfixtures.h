@@ -12,18 +12,7 @@
 namespace IptcFixtures
 {
 
-/// A container that records every hook argument and can refuse the hook.
-class HookedPictavo : public PictavoIface::Pictavo
-{
-public:
-    bool setProgramId(bool on) const override
-    {
-        calls << on;
-        return allow;
-    }
-    mutable QList<bool> calls;
-    bool allow = true;
-};
+using TestSupport::HookedPictavo;
 
 /// Datasets as (key, value bytes), in their order.
 using Datasets = QList<QPair<QByteArray, QByteArray>>;

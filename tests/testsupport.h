@@ -41,6 +41,20 @@ public:
     void clear();
 };
 
+/// A container that records every argument its setProgramId() hook gets,
+/// and refuses the hook when @c allow is false.
+class HookedPictavo : public PictavoIface::Pictavo
+{
+public:
+    bool setProgramId(bool on) const override
+    {
+        calls << on;
+        return allow;
+    }
+    mutable QList<bool> calls;
+    bool allow = true;
+};
+
 /// A plain picture with some structure (gradient and bars).
 QImage makeImage(int width = 64, int height = 48);
 /// The picture encoded in @p format ("JPEG", "PNG", "TIFF").

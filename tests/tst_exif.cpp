@@ -144,18 +144,18 @@ void ExifTest::setExifRefusesAndReports()
     LogCapture log;
     HookedPictavo container;
     QVERIFY(container.setExifTagString("Exif.Image.Artist", QStringLiteral("Kept")));
-    container.arguments.clear();
+    container.calls.clear();
 
     QVERIFY(!container.setExif(QByteArray()));
     QVERIFY(log.lines().isEmpty());
-    QVERIFY(container.arguments.isEmpty());
+    QVERIFY(container.calls.isEmpty());
     QCOMPARE(container.getExifTagString("Exif.Image.Artist"), QStringLiteral("Kept"));
 
     QVERIFY(!container.setExif(QByteArray("not a TIFF block at all")));
     QCOMPARE(log.criticals(),
              QStringList{engineReport(QStringLiteral("Cannot set Exif data using Exiv2 "),
                                       Exiv2::ErrorCode::kerNotAnImage)});
-    QVERIFY(container.arguments.isEmpty());
+    QVERIFY(container.calls.isEmpty());
 }
 
 void ExifTest::setExifReportsFileOfFailure()
@@ -181,11 +181,11 @@ void ExifTest::removeFirstOnly()
     QCOMPARE(container.getExifTagString("Exif.Image.ImageDescription"), QStringLiteral("ab"));
 
     QVERIFY(container.removeExifTag("Exif.Image.ImageDescription", false));
-    QCOMPARE(container.arguments.size(), 1);
-    QCOMPARE(container.arguments.last(), false);
+    QCOMPARE(container.calls.size(), 1);
+    QCOMPARE(container.calls.last(), false);
     QCOMPARE(container.getExifTagString("Exif.Image.ImageDescription"), QStringLiteral("cd"));
     QVERIFY(container.removeExifTag("Exif.Image.ImageDescription"));
-    QCOMPARE(container.arguments.last(), true);
+    QCOMPARE(container.calls.last(), true);
     QVERIFY(container.getExifTagString("Exif.Image.ImageDescription").isNull());
     QVERIFY(!container.removeExifTag("Exif.Image.ImageDescription"));
     QVERIFY(log.lines().isEmpty());
@@ -374,12 +374,12 @@ void ExifTest::dataSetterAndGetter()
     LogCapture log;
     HookedPictavo container;
     QVERIFY(!container.setExifTagData("Exif.Photo.MakerNote", QByteArray()));
-    QVERIFY(container.arguments.isEmpty());
+    QVERIFY(container.calls.isEmpty());
     QVERIFY(!container.hasExif());
 
     const QByteArray bytes("\x00\x01\xff\x7f\x80", 5);
     QVERIFY(container.setExifTagData("Exif.Photo.MakerNote", bytes));
-    QCOMPARE(container.arguments.size(), 1);
+    QCOMPARE(container.calls.size(), 1);
     QCOMPARE(container.getExifTagData("Exif.Photo.MakerNote"), bytes);
     // A usually-ASCII tag becomes UNDEFINED as well.
     QVERIFY(container.setExifTagData("Exif.Image.Artist", bytes));
@@ -474,8 +474,8 @@ void ExifTest::hookRefusalChangesNothing()
     case 4: result = container.setExifTagData(key, QByteArray("v"), false); break;
     }
     QVERIFY(!result);
-    QCOMPARE(container.arguments.size(), 1);
-    QCOMPARE(container.arguments.last(), false);
+    QCOMPARE(container.calls.size(), 1);
+    QCOMPARE(container.calls.last(), false);
     QCOMPARE(container.getExifEncoded(), before);
     QVERIFY(log.lines().isEmpty());
 }

@@ -218,7 +218,7 @@ void ExifValuesTest::variantSetter()
     LogCapture log;
     const char* key = "Exif.Photo.DateTimeOriginal";
     QVERIFY(container.setExifTagVariant(key, value, preferSmall, false));
-    QCOMPARE(container.arguments, QList<bool>{false});
+    QCOMPARE(container.calls, QList<bool>{false});
     const Exiv2::ExifData exif = decodeRaw(container.getExifEncoded());
     const auto datum = exif.findKey(Exiv2::ExifKey(key));
     QVERIFY(datum != exif.end());
@@ -249,11 +249,11 @@ void ExifValuesTest::variantSetterRefusals()
 
     HookedPictavo container;
     QVERIFY(container.setExifTagString("Exif.Photo.DateTimeOriginal", QStringLiteral("2000:01:01 00:00:00")));
-    container.arguments.clear();
+    container.calls.clear();
     const QByteArray before = container.getExifEncoded();
     LogCapture log;
     QVERIFY(!container.setExifTagVariant("Exif.Photo.DateTimeOriginal", value));
-    QCOMPARE(container.arguments.size(), hookCalls);
+    QCOMPARE(container.calls.size(), hookCalls);
     QCOMPARE(container.getExifEncoded(), before);
     QVERIFY(log.lines().isEmpty());
 }
@@ -267,7 +267,7 @@ void ExifValuesTest::variantSetterDateFailure()
     QCOMPARE(log.criticals(),
              QStringList{engineReport(QStringLiteral("Cannot set Date & Time in image using Exiv2 "),
                                       Exiv2::ErrorCode::kerInvalidKey)});
-    QCOMPARE(container.arguments, QList<bool>{true});
+    QCOMPARE(container.calls, QList<bool>{true});
 
     container.allow = false;
     QVERIFY(!container.setExifTagVariant("Exif.Photo.DateTimeOriginal", date));
@@ -489,19 +489,19 @@ void ExifValuesTest::captionRemoval()
     HookedPictavo container;
     QVERIFY(container.setExifComment(QStringLiteral("Beach")));
     QVERIFY(container.setExifTagString("Exif.Image.Make", QStringLiteral("Maker")));
-    container.arguments.clear();
+    container.calls.clear();
 
     QVERIFY(container.setExifComment(QString(), false));
     // The hook first with the caller's argument, then once per removal.
-    QCOMPARE(container.arguments, (QList<bool>{false, true, true}));
+    QCOMPARE(container.calls, (QList<bool>{false, true, true}));
     QVERIFY(container.getExifTagData("Exif.Image.ImageDescription").isEmpty());
     QVERIFY(container.getExifTagData("Exif.Photo.UserComment").isEmpty());
     QVERIFY(container.getExifComment().isNull());
     QCOMPARE(container.getExifTagString("Exif.Image.Make"), QStringLiteral("Maker"));
 
-    container.arguments.clear();
+    container.calls.clear();
     QVERIFY(container.setExifComment(QStringLiteral("Again"), false));
-    QCOMPARE(container.arguments, (QList<bool>{false, true, true, false}));
+    QCOMPARE(container.calls, (QList<bool>{false, true, true, false}));
 }
 
 void ExifValuesTest::captionRemovesFirstOfRepeated()
@@ -527,10 +527,10 @@ void ExifValuesTest::captionHookRefusal()
     HookedPictavo container;
     QVERIFY(container.setExifComment(QStringLiteral("Kept")));
     container.allow = false;
-    container.arguments.clear();
+    container.calls.clear();
     QVERIFY(!container.setExifComment(QStringLiteral("Other")));
     QVERIFY(!container.setExifComment(QString()));
-    QCOMPARE(container.arguments, (QList<bool>{true, true}));
+    QCOMPARE(container.calls, (QList<bool>{true, true}));
     QCOMPARE(container.getExifComment(), QStringLiteral("Kept"));
     QCOMPARE(container.getExifTagString("Exif.Image.ImageDescription"), QStringLiteral("Kept"));
 }

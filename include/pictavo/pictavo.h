@@ -536,17 +536,103 @@ public:
     // Image properties: orientation
     // ------------------------------------------------------------------
 
+    /// The orientation from the first source holding one: the XMP
+    /// "Xmp.tiff.Orientation" number, the two maker-note rotations (76 gives
+    /// OrientationRightTop, 82 OrientationLeftBottom, others
+    /// OrientationTopLeft), "Exif.Image.Orientation". Stored values are
+    /// returned without a range check; OrientationUnspecified when there is
+    /// none or on failure.
+    ImageOrientation getImageOrientation() const;
+    /// Writes @p orientation to Exif and XMP, removes the maker-note
+    /// rotations and composes an existing Exif thumbnail orientation with it.
+    /// False, with nothing written, for a value outside 0 to 8; false on
+    /// failure; true otherwise.
+    bool setImageOrientation(ImageOrientation orientation, bool withProgramId = true) const;
+
     // ------------------------------------------------------------------
     // Image properties: date and time
     // ------------------------------------------------------------------
+
+    /// The date and time the picture was taken, from the first usable of the
+    /// Exif, then XMP (video properties included), then IPTC sources; an
+    /// invalid QDateTime when there is none or on failure.
+    QDateTime getImageDateTime() const;
+    /// Writes @p dateTime to every creation key of Exif ("yyyy:MM:dd hh:mm:ss"),
+    /// XMP (ISO 8601) and IPTC (ISO date and time), and to the digitization
+    /// keys too with @p includeDigitized. False for an invalid @p dateTime
+    /// (before the program-id hook) and on failure; true otherwise.
+    bool setImageDateTime(const QDateTime& dateTime, bool includeDigitized = false,
+                          bool withProgramId = true) const;
+    /// The date and time the picture was digitized, from Exif, XMP or IPTC.
+    /// When there is none: getImageDateTime() with @p useCreationIfMissing,
+    /// else an invalid QDateTime.
+    QDateTime getDigitizationDateTime(bool useCreationIfMissing = false) const;
 
     // ------------------------------------------------------------------
     // Image properties: dimensions, colour workspace, program identity
     // ------------------------------------------------------------------
 
+    /// The pixel size the metadata records: the first complete pair of the
+    /// Exif pixel dimensions, the Exif image width and length, the XMP TIFF
+    /// sizes and the XMP Exif pixel dimensions. QSize(-1, -1) when no pair is
+    /// complete or on failure.
+    QSize getImageDimensions() const;
+    /// Writes @p size to the Exif and XMP size tags. True once done; false on
+    /// failure.
+    bool setImageDimensions(const QSize& size, bool withProgramId = true) const;
+    /// The colour workspace from the Exif colour space (else the XMP one),
+    /// the interoperability index and the camera's colour tags.
+    /// ColorSpaceUnspecified when nothing tells it.
+    ImageColorWorkSpace getImageColorWorkSpace() const;
+    /// Writes @p workspace to the Exif and XMP colour space. True once done;
+    /// false on failure.
+    bool setImageColorWorkSpace(ImageColorWorkSpace workspace, bool withProgramId = true) const;
+    /// Records the writing application as "<program>-<version>" in the Exif
+    /// processing software and XMP TIFF software, in the Exif software and
+    /// XMP creator tool only where they are absent (the creator tool only in
+    /// XMP that is not empty), and as program and version in IPTC. Does not
+    /// call setProgramId(): an override of that hook calls this. True once
+    /// done; false on failure.
+    bool setImageProgramId(const QString& program, const QString& version) const;
+
     // ------------------------------------------------------------------
     // GPS position
     // ------------------------------------------------------------------
+
+    /// The altitude in metres (negative below sea level) into @p altitude,
+    /// from XMP, else Exif. True when found; false (the output 0 or partly
+    /// computed) when absent, for a zero denominator or a null pointer.
+    bool getGPSAltitude(double* altitude) const;
+    /// The signed latitude in decimal degrees (negative south) into
+    /// @p latitude, from the XMP coordinate text, else the Exif triple and its
+    /// reference. True when found; false when absent or malformed.
+    bool getGPSLatitudeNumber(double* latitude) const;
+    /// The signed longitude (negative west), as getGPSLatitudeNumber().
+    bool getGPSLongitudeNumber(double* longitude) const;
+    /// The position: the altitude (0 when none is recorded), latitude and
+    /// longitude. True when latitude and longitude were both found.
+    bool getGPSInfo(double& altitude, double& latitude, double& longitude) const;
+    /// The latitude as XMP decimal-minute text ("33,52.12800000S"); null when
+    /// there is none.
+    QString getGPSLatitudeString() const;
+    /// The longitude as XMP decimal-minute text; null when there is none.
+    QString getGPSLongitudeString() const;
+    /// Sets the GPS version 2.0.0.0 and the map datum "WGS-84" in Exif and
+    /// XMP (each replacing an earlier one). True once done; false on failure.
+    bool initializeGPSInfo(bool withProgramId = true);
+    /// Replaces every GPS tag by a fresh position: latitude and longitude in
+    /// signed decimal degrees, altitude in metres. False, with nothing
+    /// written, for a coordinate that is not a finite number; false on failure.
+    bool setGPSInfo(double altitude, double latitude, double longitude, bool withProgramId = true);
+    /// As above; the altitude is written only when @p altitude is not null.
+    bool setGPSInfo(const double* altitude, double latitude, double longitude, bool withProgramId = true);
+    /// As above, with latitude and longitude given as XMP coordinate texts
+    /// ("51,30.5N"); false, with nothing written, when either does not parse.
+    bool setGPSInfo(double altitude, const QString& latitude, const QString& longitude,
+                    bool withProgramId = true);
+    /// Removes the whole Exif GPSInfo group and the XMP Exif schema's GPS
+    /// properties. True once done (also when there were none); false on failure.
+    bool removeGPSInfo(bool withProgramId = true);
 
     // ------------------------------------------------------------------
     // GPS coordinate conversions (pure functions, never fail)

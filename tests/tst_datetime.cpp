@@ -1,0 +1,313 @@
+// Date and time: which of the Exif, XMP and IPTC sources decides, the
+// digitization fall-back, the forms written to each family, and saved files
+// as the library, ExifTool and the exiv2 tool read them.
+
+#include "propertyfixtures.h"
+
+#include <QTemporaryDir>
+
+using PictavoIface::Pictavo;
+using namespace TestSupport;
+using namespace PropertyFixtures;
+
+namespace
+{
+
+QString iso(const QDateTime& value)
+{
+    return value.isValid() ? value.toString(Qt::ISODate) : QString();
+}
+
+const QStringList digitizedKeys = {
+    QStringLiteral("Exif.Photo.DateTimeDigitized=2001:01:01 01:01:01"),
+    QStringLiteral("Xmp.exif.DateTimeDigitized=2001-01-01T01:01:01"),
+    QStringLiteral("Xmp.video.DateTimeDigitized=2001-01-01T01:01:01"),
+    QStringLiteral("Iptc.Application2.DigitizationDate=2001-01-01"),
+    QStringLiteral("Iptc.Application2.DigitizationTime=01:01:01"),
+};
+
+QString exifTool(const QString& file, const QStringList& tags)
+{
+    QStringList arguments{QStringLiteral("-s3"), QStringLiteral("-a")};
+    arguments << tags << file;
+    return QString::fromUtf8(runProgram(QStringLiteral("exiftool"), arguments).trimmed());
+}
+
+} // namespace
+
+class TestDateTime : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        // The deciding source is named in a debug line.
+        QLoggingCategory::setFilterRules(QStringLiteral("libPictavo.debug=true"));
+    }
+
+    void creationPriority_data()
+    {
+        QTest::addColumn<QStringList>("entries");
+        QTest::addColumn<QString>("expected");
+
+        QTest::newRow("nothing") << QStringList() << QString();
+        QTest::newRow("year zero passed over for the digitized time")
+            << QStringList{QStringLiteral("Exif.Photo.DateTimeOriginal=0000:00:00 00:00:00"),
+                           QStringLiteral("Exif.Photo.DateTimeDigitized=2021:03:04 05:06:07")}
+            << QStringLiteral("2021-03-04T05:06:07");
+        QTest::newRow("original before digitized before image time")
+            << QStringList{QStringLiteral("Exif.Image.DateTime=2003:03:03 03:03:03"),
+                           QStringLiteral("Exif.Photo.DateTimeDigitized=2002:02:02 02:02:02"),
+                           QStringLiteral("Exif.Photo.DateTimeOriginal=2001:01:01 01:01:01")}
+            << QStringLiteral("2001-01-01T01:01:01");
+        QTest::newRow("exif wins over a different xmp date")
+            << QStringList{QStringLiteral("Xmp.exif.DateTimeOriginal=2019-09-09T09:09:09"),
+                           QStringLiteral("Exif.Image.DateTime=2020:01:02 03:04:05")}
+            << QStringLiteral("2020-01-02T03:04:05");
+        QTest::newRow("unparsable exif text falls to xmp")
+            << QStringList{QStringLiteral("Exif.Image.DateTime=yesterday"),
+                           QStringLiteral("Xmp.xmp.CreateDate=2021-03-04T05:06:07")}
+            << QStringLiteral("2021-03-04T05:06:07");
+        QTest::newRow("create date before modify date")
+            << QStringList{QStringLiteral("Xmp.xmp.ModifyDate=2022-02-02T02:02:02"),
+                           QStringLiteral("Xmp.xmp.CreateDate=2021-03-04T05:06:07")}
+            << QStringLiteral("2021-03-04T05:06:07");
+        QTest::newRow("xmp digitized before photoshop date")
+            << QStringList{QStringLiteral("Xmp.photoshop.DateCreated=2022-02-02"),
+                           QStringLiteral("Xmp.exif.DateTimeDigitized=2021-03-04T05:06:07")}
+            << QStringLiteral("2021-03-04T05:06:07");
+        QTest::newRow("xmp zone kept")
+            << QStringList{QStringLiteral("Xmp.photoshop.DateCreated=2021-03-04T05:06:07+02:00")}
+            << QStringLiteral("2021-03-04T05:06:07+02:00");
+        QTest::newRow("xmp date alone is midnight")
+            << QStringList{QStringLiteral("Xmp.tiff.DateTime=2021-03-04")}
+            << QStringLiteral("2021-03-04T00:00:00");
+        QTest::newRow("video digitized is the last xmp source")
+            << QStringList{QStringLiteral("Xmp.video.DateTimeDigitized=2021-03-04T05:06:07"),
+                           QStringLiteral("Iptc.Application2.DateCreated=2001-01-01"),
+                           QStringLiteral("Iptc.Application2.TimeCreated=01:01:01")}
+            << QStringLiteral("2021-03-04T05:06:07");
+        QTest::newRow("iptc creation pair")
+            << QStringList{QStringLiteral("Iptc.Application2.DateCreated=2021-03-04"),
+                           QStringLiteral("Iptc.Application2.TimeCreated=05:06:07")}
+            << QStringLiteral("2021-03-04T05:06:07");
+        QTest::newRow("iptc date without time tries the digitization pair")
+            << QStringList{QStringLiteral("Iptc.Application2.DateCreated=2021-03-04"),
+                           QStringLiteral("Iptc.Application2.DigitizationDate=2019-05-06"),
+                           QStringLiteral("Iptc.Application2.DigitizationTime=07:08:09")}
+            << QStringLiteral("2019-05-06T07:08:09");
+        QTest::newRow("iptc date without time and nothing else")
+            << QStringList{QStringLiteral("Iptc.Application2.DateCreated=2021-03-04")} << QString();
+    }
+
+    void creationPriority()
+    {
+        QFETCH(QStringList, entries);
+        QFETCH(QString, expected);
+        Pictavo meta;
+        QVERIFY(fill(meta, entries));
+        LogCapture log;
+        const QDateTime found = meta.getImageDateTime();
+        QCOMPARE(iso(found), expected);
+        QVERIFY(log.criticals().isEmpty());
+        if (found.isValid())
+            QCOMPARE(log.debugs().filter(QStringLiteral("DateTime => ")).size(), 1);
+    }
+
+    void decidingKeyIsNamed()
+    {
+        Pictavo meta;
+        QVERIFY(fill(meta, {QStringLiteral("Iptc.Application2.DigitizationDate=2019-05-06"),
+                            QStringLiteral("Iptc.Application2.DigitizationTime=07:08:09")}));
+        LogCapture log;
+        QVERIFY(meta.getImageDateTime().isValid());
+        QCOMPARE(log.debugs(), QStringList{QStringLiteral(
+            "DateTime => Iptc.Application2.DigitizationDate => 2019-05-06T07:08:09")});
+    }
+
+    void iptcTimeThatDoesNotParseIsMidnight()
+    {
+        // The engine keeps a time it cannot read as text; Qt then gives midnight.
+        Pictavo meta;
+        Exiv2::IptcData iptc;
+        iptc["Iptc.Application2.DateCreated"] = std::string("2021-03-04");
+        Exiv2::StringValue noon("noon");
+        iptc.add(Exiv2::IptcKey("Iptc.Application2.TimeCreated"), &noon);
+        Exiv2::DataBuf block = Exiv2::IptcParser::encode(iptc);
+        QVERIFY(meta.setIptc(PictavoIface::Engine::toByteArray(block)));
+        const QDateTime found = meta.getImageDateTime();
+        QCOMPARE(found, QDateTime(QDate(2021, 3, 4), QTime(0, 0)));
+        QCOMPARE(found.timeSpec(), Qt::LocalTime);
+    }
+
+    void digitization_data()
+    {
+        QTest::addColumn<QStringList>("entries");
+        QTest::addColumn<bool>("useCreation");
+        QTest::addColumn<QString>("expected");
+
+        const QStringList creationOnly{QStringLiteral("Exif.Photo.DateTimeOriginal=2021:03:04 05:06:07")};
+        QTest::newRow("nothing, fall-back asked") << QStringList() << true << QString();
+        QTest::newRow("nothing") << QStringList() << false << QString();
+        QTest::newRow("creation only, fall-back asked")
+            << creationOnly << true << QStringLiteral("2021-03-04T05:06:07");
+        QTest::newRow("creation only") << creationOnly << false << QString();
+        QTest::newRow("exif digitized before xmp")
+            << QStringList{QStringLiteral("Xmp.exif.DateTimeDigitized=2019-09-09T09:09:09"),
+                           QStringLiteral("Exif.Photo.DateTimeDigitized=2020:01:02 03:04:05")}
+            << false << QStringLiteral("2020-01-02T03:04:05");
+        QTest::newRow("xmp video digitized")
+            << QStringList{QStringLiteral("Xmp.video.DateTimeDigitized=2020-01-02T03:04:05")}
+            << false << QStringLiteral("2020-01-02T03:04:05");
+        QTest::newRow("iptc digitization pair")
+            << QStringList{QStringLiteral("Iptc.Application2.DateCreated=2001-01-01"),
+                           QStringLiteral("Iptc.Application2.TimeCreated=01:01:01"),
+                           QStringLiteral("Iptc.Application2.DigitizationDate=2019-05-06"),
+                           QStringLiteral("Iptc.Application2.DigitizationTime=07:08:09")}
+            << true << QStringLiteral("2019-05-06T07:08:09");
+        QTest::newRow("image time is not a digitization time")
+            << QStringList{QStringLiteral("Exif.Image.DateTime=2021:03:04 05:06:07"),
+                           QStringLiteral("Xmp.exif.DateTimeOriginal=2019-09-09T09:09:09")}
+            << false << QString();
+    }
+
+    void digitization()
+    {
+        QFETCH(QStringList, entries);
+        QFETCH(bool, useCreation);
+        QFETCH(QString, expected);
+        Pictavo meta;
+        QVERIFY(fill(meta, entries));
+        QCOMPARE(iso(meta.getDigitizationDateTime(useCreation)), expected);
+    }
+
+    void setWritesEveryFamily()
+    {
+        HookedPictavo meta;
+        const QDateTime when(QDate(2021, 3, 4), QTime(5, 6, 7), Qt::OffsetFromUTC, 2 * 3600);
+        QVERIFY(meta.setImageDateTime(when, true));
+        QCOMPARE(meta.calls, 1);
+
+        for (const char* key : {"Exif.Image.DateTime", "Exif.Photo.DateTimeOriginal", "Exif.Photo.DateTimeDigitized"})
+            QCOMPARE(meta.getExifTagString(key), QStringLiteral("2021:03:04 05:06:07"));
+        for (const char* key : {"Xmp.exif.DateTimeOriginal", "Xmp.photoshop.DateCreated", "Xmp.tiff.DateTime",
+                                "Xmp.xmp.CreateDate", "Xmp.xmp.MetadataDate", "Xmp.xmp.ModifyDate",
+                                "Xmp.video.DateTimeOriginal", "Xmp.video.DateUTC", "Xmp.video.ModificationDate",
+                                "Xmp.exif.DateTimeDigitized", "Xmp.video.DateTimeDigitized"})
+            QCOMPARE(meta.getXmpTagString(key), QStringLiteral("2021-03-04T05:06:07+02:00"));
+        for (const char* key : {"Iptc.Application2.DateCreated", "Iptc.Application2.DigitizationDate"})
+            QCOMPARE(meta.getIptcTagString(key), QStringLiteral("2021-03-04"));
+        for (const char* key : {"Iptc.Application2.TimeCreated", "Iptc.Application2.DigitizationTime"})
+            QVERIFY(meta.getIptcTagString(key).startsWith(QLatin1String("05:06:07")));
+
+        QCOMPARE(meta.getImageDateTime(), QDateTime(QDate(2021, 3, 4), QTime(5, 6, 7)));
+        QCOMPARE(meta.getDigitizationDateTime(), QDateTime(QDate(2021, 3, 4), QTime(5, 6, 7)));
+    }
+
+    void setWithoutDigitizedLeavesThoseKeys()
+    {
+        Pictavo meta;
+        QVERIFY(fill(meta, digitizedKeys));
+        QVERIFY(meta.setImageDateTime(QDateTime(QDate(2021, 3, 4), QTime(5, 6, 7))));
+        QCOMPARE(meta.getExifTagString("Exif.Photo.DateTimeDigitized"), QStringLiteral("2001:01:01 01:01:01"));
+        QCOMPARE(meta.getXmpTagString("Xmp.exif.DateTimeDigitized"), QStringLiteral("2001-01-01T01:01:01"));
+        QCOMPARE(meta.getXmpTagString("Xmp.video.DateTimeDigitized"), QStringLiteral("2001-01-01T01:01:01"));
+        QCOMPARE(meta.getIptcTagString("Iptc.Application2.DigitizationDate"), QStringLiteral("2001-01-01"));
+        QVERIFY(meta.getIptcTagString("Iptc.Application2.DigitizationTime").startsWith(QLatin1String("01:01:01")));
+        QCOMPARE(meta.getExifTagString("Exif.Photo.DateTimeOriginal"), QStringLiteral("2021:03:04 05:06:07"));
+    }
+
+    void refusedSetWritesNothing_data()
+    {
+        QTest::addColumn<bool>("validDate");
+        QTest::addColumn<int>("hookCalls");
+        QTest::newRow("invalid date, hook not asked") << false << 0;
+        QTest::newRow("hook refuses") << true << 1;
+    }
+
+    void refusedSetWritesNothing()
+    {
+        QFETCH(bool, validDate);
+        QFETCH(int, hookCalls);
+        HookedPictavo meta;
+        meta.allow = !validDate;
+        const QDateTime when = validDate ? QDateTime(QDate(2021, 3, 4), QTime(5, 6, 7)) : QDateTime();
+        QVERIFY(!meta.setImageDateTime(when, true));
+        QCOMPARE(meta.calls, hookCalls);
+        QVERIFY(meta.isEmpty());
+    }
+
+    void olderXmpEntryStaysInMemory()
+    {
+        Pictavo meta;
+        QVERIFY(meta.setXmpTagString("Xmp.exif.DateTimeOriginal", QStringLiteral("1999-09-09T09:09:09")));
+        QVERIFY(meta.setImageDateTime(QDateTime(QDate(2021, 3, 4), QTime(5, 6, 7))));
+        // The data list joins the printed values of a repeated key.
+        const QStringList entries = meta.getXmpTagsDataList()
+                                        .value(QStringLiteral("Xmp.exif.DateTimeOriginal"))
+                                        .split(QStringLiteral(", "));
+        QCOMPARE(entries.size(), 2);
+        QVERIFY(entries.at(0).startsWith(QLatin1String("1999")));
+        QVERIFY(entries.at(1).startsWith(QLatin1String("2021")));
+        QCOMPARE(meta.getImageDateTime(), QDateTime(QDate(2021, 3, 4), QTime(5, 6, 7)));
+    }
+
+    void savedFileHoldsOnlyTheNewDate()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("dated.jpg"));
+        QVERIFY(writeImageFile(path, "JPEG"));
+        QVERIFY(runProgram(QStringLiteral("exiftool"),
+                           {QStringLiteral("-q"), QStringLiteral("-overwrite_original"),
+                            QStringLiteral("-XMP-exif:DateTimeOriginal=1999:09:09 09:09:09"),
+                            QStringLiteral("-XMP-xmp:CreateDate=1999:09:09 09:09:09"),
+                            QStringLiteral("-EXIF:DateTimeOriginal=1999:09:09 09:09:09"), path}).isEmpty());
+
+        Pictavo meta(path);
+        QCOMPARE(meta.getImageDateTime(), QDateTime(QDate(1999, 9, 9), QTime(9, 9, 9)));
+        QVERIFY(meta.setImageDateTime(QDateTime(QDate(2021, 3, 4), QTime(5, 6, 7)), true));
+        QVERIFY(meta.applyChanges());
+
+        Pictavo reloaded(path);
+        QCOMPARE(reloaded.getImageDateTime(), QDateTime(QDate(2021, 3, 4), QTime(5, 6, 7)));
+        QCOMPARE(reloaded.getXmpTagsDataList().value(QStringLiteral("Xmp.exif.DateTimeOriginal")),
+                 reloaded.getXmpTagString("Xmp.exif.DateTimeOriginal"));
+        QCOMPARE(reloaded.getXmpTagString("Xmp.xmp.CreateDate"), QStringLiteral("2021-03-04T05:06:07"));
+
+        QCOMPARE(exifTool(path, {QStringLiteral("-XMP-exif:DateTimeOriginal"), QStringLiteral("-XMP-xmp:CreateDate"),
+                                 QStringLiteral("-EXIF:DateTimeOriginal"), QStringLiteral("-IPTC:DateCreated"),
+                                 QStringLiteral("-IPTC:TimeCreated")})
+                     .split(QLatin1Char('\n')),
+                 (QStringList{QStringLiteral("2021:03:04 05:06:07"), QStringLiteral("2021:03:04 05:06:07"),
+                              QStringLiteral("2021:03:04 05:06:07"), QStringLiteral("2021:03:04"),
+                              QStringLiteral("05:06:07+00:00")}));
+        const QString all = QString::fromUtf8(runProgram(QStringLiteral("exiftool"),
+                                                         {QStringLiteral("-a"), QStringLiteral("-G1"), path}));
+        QVERIFY2(!all.contains(QLatin1String("1999")), qPrintable(all));
+
+        const QString engineTool = QString::fromUtf8(
+            runProgram(QStringLiteral("exiv2"), {QStringLiteral("-PXkv"), path}));
+        QVERIFY(engineTool.contains(QRegularExpression(QStringLiteral("Xmp.exif.DateTimeOriginal\\s+2021-03-04T05:06:07"))));
+        QVERIFY2(!engineTool.contains(QLatin1String("1999")), qPrintable(engineTool));
+    }
+
+    void dateWrittenByExifToolReadsBack()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("tool.jpg"));
+        QVERIFY(writeImageFile(path, "JPEG"));
+        runProgram(QStringLiteral("exiftool"),
+                   {QStringLiteral("-q"), QStringLiteral("-overwrite_original"),
+                    QStringLiteral("-EXIF:CreateDate=2018:07:06 05:04:03"),
+                    QStringLiteral("-IPTC:DateCreated=2017:01:02"), QStringLiteral("-IPTC:TimeCreated=03:04:05"),
+                    path});
+        Pictavo meta(path);
+        QCOMPARE(meta.getImageDateTime(), QDateTime(QDate(2018, 7, 6), QTime(5, 4, 3)));
+        QVERIFY(meta.removeExifTag("Exif.Photo.DateTimeDigitized"));
+        QCOMPARE(meta.getImageDateTime(), QDateTime(QDate(2017, 1, 2), QTime(3, 4, 5)));
+    }
+};
+
+PICTAVO_TEST_MAIN(TestDateTime)
+#include "tst_datetime.moc"
