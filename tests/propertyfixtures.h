@@ -12,19 +12,7 @@
 namespace PropertyFixtures
 {
 
-/// A container that counts its hook calls and can refuse them.
-class HookedPictavo : public PictavoIface::Pictavo
-{
-public:
-    bool setProgramId(bool on) const override
-    {
-        Q_UNUSED(on)
-        ++calls;
-        return allow;
-    }
-    mutable int calls = 0;
-    bool allow = true;
-};
+using TestSupport::HookedPictavo;
 
 /// Fills @p meta from "key=value" entries, each through its family's text
 /// setter (the engine reads Exif and IPTC text into the tag's own type).

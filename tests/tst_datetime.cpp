@@ -187,7 +187,7 @@ private slots:
         HookedPictavo meta;
         const QDateTime when(QDate(2021, 3, 4), QTime(5, 6, 7), Qt::OffsetFromUTC, 2 * 3600);
         QVERIFY(meta.setImageDateTime(when, true));
-        QCOMPARE(meta.calls, 1);
+        QCOMPARE(meta.calls.size(), 1);
 
         for (const char* key : {"Exif.Image.DateTime", "Exif.Photo.DateTimeOriginal", "Exif.Photo.DateTimeDigitized"})
             QCOMPARE(meta.getExifTagString(key), QStringLiteral("2021:03:04 05:06:07"));
@@ -234,7 +234,7 @@ private slots:
         meta.allow = !validDate;
         const QDateTime when = validDate ? QDateTime(QDate(2021, 3, 4), QTime(5, 6, 7)) : QDateTime();
         QVERIFY(!meta.setImageDateTime(when, true));
-        QCOMPARE(meta.calls, hookCalls);
+        QCOMPARE(meta.calls.size(), hookCalls);
         QVERIFY(meta.isEmpty());
     }
 

@@ -284,7 +284,7 @@ private slots:
         QCOMPARE(meta.isEmpty(), !written);
         if (!written)
         {
-            QCOMPARE(meta.calls, 0);
+            QCOMPARE(meta.calls.size(), 0);
             return;
         }
         double altitude = 0.0;
