@@ -206,6 +206,23 @@ inline size_t readEverything(const Pictavo& container)
     note(xmpList.size());
     note(container.getXmpTagsDataList({QStringLiteral("dc")}).size());
 
+    note(container.getImageOrientation());
+    note(container.getImageDateTime().isValid());
+    note(container.getDigitizationDateTime(false).isValid());
+    note(container.getDigitizationDateTime(true).isValid());
+    note(container.getImageDimensions().width());
+    note(container.getImageColorWorkSpace());
+
+    double altitude = 0;
+    double latitude = 0;
+    double longitude = 0;
+    note(container.getGPSAltitude(&altitude));
+    note(container.getGPSLatitudeNumber(&latitude));
+    note(container.getGPSLongitudeNumber(&longitude));
+    note(container.getGPSInfo(altitude, latitude, longitude));
+    note(container.getGPSLatitudeString().size());
+    note(container.getGPSLongitudeString().size());
+
     // The per-key readers: every key the container lists, and a fixed set.
     QList<QByteArray> keys;
     for (const char* key : probeKeys())
