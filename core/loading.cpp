@@ -2,6 +2,7 @@
 // the merge of an XMP sidecar over the image's own metadata.
 
 #include "core/pictavo_p.h"
+#include "core/xmptoolkit_p.h"
 
 #include <QFileInfo>
 
@@ -62,6 +63,13 @@ void mergeKeys(Data& target, const Data& source, const char* const (&keys)[N], b
     }
 }
 
+/// Reads an image's metadata, which parses its XMP, under the toolkit lock.
+void readMetadataLocked(Exiv2::Image& image)
+{
+    const XmpToolkitLock lock;
+    image.readMetadata();
+}
+
 } // namespace
 
 // Every caller drops the engine image right after, so its families are moved
@@ -117,7 +125,7 @@ bool Pictavo::load(const QString& filePath) const
 
     bool result = guarded(QStringLiteral("Cannot load metadata from file "), false, [&] {
         Engine::ImagePtr image = Engine::openLocalFile(filePath);
-        image->readMetadata();
+        readMetadataLocked(*image);
         d->takeFrom(*image);
         return true;
     });
@@ -131,7 +139,7 @@ bool Pictavo::load(const QString& filePath) const
 
     return guarded(QStringLiteral("Cannot load XMP sidecar"), result, [&] {
         Engine::ImagePtr sidecar = Engine::openLocalFile(sidecarInfo.filePath());
-        sidecar->readMetadata();
+        readMetadataLocked(*sidecar);
         MetadataSnapshot& s = d->snapshot();
         s.xmp = sidecar->xmpData();
         mergeKeys<Exiv2::ExifData, Exiv2::ExifKey>(s.exif, sidecar->exifData(), exifMirrorKeys, true);
@@ -150,7 +158,7 @@ bool Pictavo::loadFromData(const QByteArray& imageBytes) const
     return guarded(QStringLiteral("Cannot load metadata using Exiv2 "), false, [&] {
         Engine::ImagePtr image = Engine::openMemory(imageBytes);
         d->filePath = QString();
-        image->readMetadata();
+        readMetadataLocked(*image);
         d->takeFrom(*image);
         return true;
     });

@@ -9,6 +9,7 @@
 // target and renames it over the target only when every byte reached it.
 
 #include "core/pictavo_p.h"
+#include "core/xmptoolkit_p.h"
 
 #include <QByteArray>
 #include <QDebug>
@@ -250,6 +251,8 @@ bool Pictavo::Private::writeMetadataInto(Exiv2::Image& image, const QFileInfo& f
     return guarded(QStringLiteral("Cannot save metadata using Exiv2 "), false, [&] {
         // Read in place: saving must neither copy nor detach the snapshot.
         const MetadataSnapshot& s = snapshotInPlace();
+        // Reading parses the file's XMP and writing serialises ours.
+        const XmpToolkitLock lock;
         image.readMetadata();
 
         const bool wroteComment = Engine::isWritable(image, Exiv2::mdComment);

@@ -1,9 +1,9 @@
 // Library set-up: the engine's XMP toolkit, the extra namespaces, versions.
 
 #include "core/pictavo_p.h"
+#include "core/xmptoolkit_p.h"
 #include "version_p.h"
 
-#include <mutex>
 
 namespace PictavoIface
 {
@@ -39,11 +39,13 @@ QByteArray engineNamespaceUri(const QString& uri)
     return normalized.toLatin1();
 }
 
-/// The lock the engine takes around its XMP toolkit's namespace registry.
-/// Parsing a packet registers the namespaces it brings, so containers on
-/// different threads would otherwise change that registry at the same time.
-/// Recursive, because a registration can run inside another locked step.
-std::recursive_mutex xmpToolkitMutex;
+} // namespace
+
+std::recursive_mutex& xmpToolkitMutex()
+{
+    static std::recursive_mutex mutex;
+    return mutex;
+}
 
 void lockXmpToolkit(void* lockData, bool lock)
 {
@@ -54,11 +56,9 @@ void lockXmpToolkit(void* lockData, bool lock)
         mutex->unlock();
 }
 
-} // namespace
-
 bool Pictavo::initializeExiv2()
 {
-    if (!Exiv2::XmpParser::initialize(lockXmpToolkit, &xmpToolkitMutex))
+    if (!Exiv2::XmpParser::initialize(lockXmpToolkit, &xmpToolkitMutex()))
         return false;
     for (const ExtraNamespace& ns : extraNamespaces)
         registerXmpNameSpace(QString::fromLatin1(ns.uri), QString::fromLatin1(ns.prefix));

@@ -5,6 +5,7 @@
 #include "core/comments_p.h"
 #include "core/datalist_p.h"
 #include "core/pictavo_p.h"
+#include "core/xmptoolkit_p.h"
 
 #include <QDebug>
 
@@ -106,6 +107,7 @@ QByteArray Pictavo::getXmp() const
         if (xmp.empty())
             return QByteArray();
         std::string packet;
+        const XmpToolkitLock lock;
         Exiv2::XmpParser::encode(packet, xmp, Exiv2::XmpParser::useCompactFormat, 0);
         return QByteArray(packet.data(), static_cast<int>(packet.size()));
     }, [&](const QString& context, const Exiv2::Error& error) {
@@ -121,6 +123,7 @@ bool Pictavo::setXmp(const QByteArray& packet) const
 
     return guarded(QStringLiteral("Cannot set Xmp data using Exiv2 "), false, [&] {
         const std::string bytes(packet.constData(), static_cast<size_t>(packet.size()));
+        const XmpToolkitLock lock;
         return Exiv2::XmpParser::decode(d->xmp(), bytes) == 0;
     }, d->reportNotingFile(QtCriticalMsg));
 }

@@ -4,6 +4,7 @@
 #include <pictavo/pictavopreviews.h>
 
 #include "core/pictavo_p.h"
+#include "core/xmptoolkit_p.h"
 
 #include <QDebug>
 
@@ -19,7 +20,10 @@ public:
     void load(Engine::ImagePtr opened)
     {
         image = std::move(opened);
-        image->readMetadata();
+        {
+            const XmpToolkitLock lock;   // reading parses the XMP
+            image->readMetadata();
+        }
         manager.reset(new Exiv2::PreviewManager(*image));
         const Exiv2::PreviewPropertiesList list = manager->getPreviewProperties();
         // The engine lists the smallest first; callers want the largest first.

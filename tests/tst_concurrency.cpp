@@ -136,11 +136,11 @@ void parseUnknownNamespaces(const QString& label, int rounds, Failures& failures
         const QByteArray key = QStringLiteral("Xmp.%1.Value").arg(name).toLatin1();
         const QString value = container.getXmpTagString(key.constData());
         const QByteArray serialised = container.getXmp();
-        // The engine can lose a race on its namespace registry (a known
-        // engine issue): the operation then gives its neutral result, never
-        // a wrong value.
-        EXPECT(!parsed || value == mark, mark);
-        EXPECT(serialised.isEmpty() || serialised.contains(mark.toUtf8()), QString::fromUtf8(serialised));
+        // The engine's XMP toolkit is serialised by the library, so no
+        // thread loses a namespace another one is registering.
+        EXPECT(parsed, mark);
+        EXPECT(value == mark, mark);
+        EXPECT(serialised.contains(mark.toUtf8()), QString::fromUtf8(serialised));
     }
 }
 
