@@ -155,6 +155,19 @@ QStringList takeLibraryMessages();
 /// operation that returned false without adding one found nothing to do.
 int libraryReportCount();
 
+// ---- image properties (shared by info and the commands that edit them) ----
+
+/// Adds the date and time and the digitization time ("dateTime",
+/// "digitizationDateTime": ISO 8601, null when absent) to @p job's output.
+void addDateFields(FileJob& job);
+/// Adds the orientation ("orientation": the number, "orientationName": its
+/// rows and columns such as "right, top"; both null when none is recorded).
+void addOrientationFields(FileJob& job);
+/// Adds the GPS position ("gps": latitude and longitude in signed decimal
+/// degrees and as coordinate text, altitude in metres, each null when
+/// absent; null when there is no position at all).
+void addGPSFields(FileJob& job);
+
 /// Prints @p value as one indented JSON document on stdout.
 void printJson(const QJsonValue& value);
 
