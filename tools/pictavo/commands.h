@@ -12,6 +12,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QMap>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
@@ -173,5 +174,10 @@ void printJson(const QJsonValue& value);
 
 /// A JSON array of strings.
 QJsonArray toJsonArray(const QStringList& list);
+
+/// "W x H", as sizes are printed.
+QString sizeText(const QSize& size);
+/// {"width": W, "height": H}.
+QJsonObject sizeObject(const QSize& size);
 
 } // namespace Tool

@@ -7,16 +7,6 @@ using PictavoIface::Pictavo;
 namespace
 {
 
-QString sizeText(const QSize& size)
-{
-    return QStringLiteral("%1 x %2").arg(size.width()).arg(size.height());
-}
-
-QJsonObject sizeObject(const QSize& size)
-{
-    return {{QStringLiteral("width"), size.width()}, {QStringLiteral("height"), size.height()}};
-}
-
 /// Null when nothing tells the workspace.
 QString colorWorkSpaceName(Pictavo::ImageColorWorkSpace workspace)
 {
@@ -56,7 +46,7 @@ int runInfo(const Tool::Arguments& arguments)
             present << QStringLiteral("XMP");
 
         job.field(QStringLiteral("MIME type"), container.getMimeType());
-        job.field(QStringLiteral("Pixel size"), sizeText(size));
+        job.field(QStringLiteral("Pixel size"), Tool::sizeText(size));
         job.field(QStringLiteral("Metadata"), container.isEmpty() ? QStringLiteral("none")
                                                                   : present.join(QLatin1String(", ")));
         job.field(QStringLiteral("Sidecar"), sidecar + (hasSidecar ? QLatin1String(" (exists)")
@@ -64,7 +54,7 @@ int runInfo(const Tool::Arguments& arguments)
 
         job.json = QJsonObject{
             {QStringLiteral("mimeType"), container.getMimeType()},
-            {QStringLiteral("pixelSize"), sizeObject(size)},
+            {QStringLiteral("pixelSize"), Tool::sizeObject(size)},
             {QStringLiteral("isEmpty"), container.isEmpty()},
             {QStringLiteral("hasComments"), container.hasComments()},
             {QStringLiteral("hasExif"), container.hasExif()},
@@ -78,8 +68,8 @@ int runInfo(const Tool::Arguments& arguments)
         Tool::addOrientationFields(job);
         const QSize dimensions = container.getImageDimensions();
         const bool hasDimensions = dimensions.width() >= 0 && dimensions.height() >= 0;
-        job.field(QStringLiteral("Dimensions"), hasDimensions ? sizeText(dimensions) : QStringLiteral("none"));
-        job.json.insert(QStringLiteral("dimensions"), hasDimensions ? QJsonValue(sizeObject(dimensions)) : QJsonValue());
+        job.field(QStringLiteral("Dimensions"), hasDimensions ? Tool::sizeText(dimensions) : QStringLiteral("none"));
+        job.json.insert(QStringLiteral("dimensions"), hasDimensions ? QJsonValue(Tool::sizeObject(dimensions)) : QJsonValue());
         const Pictavo::ImageColorWorkSpace workspace = container.getImageColorWorkSpace();
         const QString workspaceName = colorWorkSpaceName(workspace);
         job.field(QStringLiteral("Colour space"), workspaceName.isNull() ? QStringLiteral("none") : workspaceName);
