@@ -11,6 +11,9 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTransform>
+
+#include <pictavo/rotationmatrix.h>
 
 namespace
 {
@@ -84,6 +87,12 @@ private slots:
     void caption();
     void thumbnailAndPreviews();
     void dictionary();
+    void infoProperties();
+    void gps();
+    void date();
+    void orientationChanges_data();
+    void orientationChanges();
+    void orientationKeepsThumbnailAndBatches();
 
 private:
     /// A fresh copy of the good JPEG under @p name.
@@ -120,8 +129,8 @@ void ToolTest::initTestCase()
     QVERIFY(start > 0);
     for (int i = start + 1; i < lines.size() && lines.at(i).startsWith("  "); ++i)
         m_commands << QString::fromLatin1(lines.at(i).trimmed().split(' ').first());
-    for (const char* expected : {"caption", "comment", "dictionary", "get", "info", "keywords", "previews", "remove", "sample", "set",
-                                 "tags", "thumbnail", "title"})
+    for (const char* expected : {"caption", "comment", "date", "dictionary", "get", "gps", "info", "keywords", "orientation",
+                                 "previews", "remove", "sample", "set", "tags", "thumbnail", "title"})
         QVERIFY2(m_commands.contains(QLatin1String(expected)), expected);
 }
 
@@ -195,6 +204,33 @@ void ToolTest::usageErrors_data()
     QTest::newRow("comment set and clear") << QStringList{QStringLiteral("comment"), QStringLiteral("--set=a"),
                                                           QStringLiteral("--clear"), QStringLiteral("x.jpg")}
                                            << QByteArray("not both");
+    const auto row = [](const char* name, const QStringList& arguments, const char* message) {
+        QTest::newRow(name) << arguments << QByteArray(message);
+    };
+    row("gps set and remove", {QStringLiteral("gps"), QStringLiteral("--set=1,2"), QStringLiteral("--remove"), QStringLiteral("x.jpg")},
+        "not both");
+    row("gps one number", {QStringLiteral("gps"), QStringLiteral("--set=1"), QStringLiteral("x.jpg")}, "--set takes LAT,LON[,ALT]");
+    row("gps latitude out of range", {QStringLiteral("gps"), QStringLiteral("--set=90.5,0"), QStringLiteral("x.jpg")},
+        "--set takes LAT,LON[,ALT]");
+    row("gps longitude out of range", {QStringLiteral("gps"), QStringLiteral("--set=0,-180.1"), QStringLiteral("x.jpg")},
+        "--set takes LAT,LON[,ALT]");
+    row("gps not a number", {QStringLiteral("gps"), QStringLiteral("--set=1,2,high"), QStringLiteral("x.jpg")},
+        "--set takes LAT,LON[,ALT]");
+    row("gps not finite", {QStringLiteral("gps"), QStringLiteral("--set=nan,2"), QStringLiteral("x.jpg")},
+        "--set takes LAT,LON[,ALT]");
+    row("date not ISO", {QStringLiteral("date"), QStringLiteral("--set=17.5.2024"), QStringLiteral("x.jpg")},
+        "'17.5.2024' is not an ISO 8601 date and time");
+    row("date digitized alone", {QStringLiteral("date"), QStringLiteral("--digitized"), QStringLiteral("x.jpg")},
+        "--digitized goes with --set");
+    row("orientation out of range", {QStringLiteral("orientation"), QStringLiteral("--set=9"), QStringLiteral("x.jpg")},
+        "--set takes an orientation from 1 to 8");
+    row("orientation zero", {QStringLiteral("orientation"), QStringLiteral("--set=0"), QStringLiteral("x.jpg")},
+        "--set takes an orientation from 1 to 8");
+    row("orientation two changes", {QStringLiteral("orientation"), QStringLiteral("--rotate=90"), QStringLiteral("--flip=vertical"),
+                                    QStringLiteral("x.jpg")},
+        "give one of --set, --rotate and --flip");
+    row("rotate by 45", {QStringLiteral("orientation"), QStringLiteral("--rotate=45"), QStringLiteral("x.jpg")},
+        "option '--rotate' takes one of: 90, 180, 270");
     QTest::newRow("sample without output") << QStringList{QStringLiteral("sample")}
                                            << QByteArray("exactly one OUTPUT");
 }
@@ -623,6 +659,252 @@ void ToolTest::dictionary()
     for (const QString& key : tags.keys())
         QVERIFY2(key.startsWith(QLatin1String("Iptc.Envelope.")) || key.startsWith(QLatin1String("Iptc.Application2.")),
                  qPrintable(key));
+}
+
+namespace
+{
+
+/// ExifTool's numeric values of @p tags in @p path, one per tag, in order.
+QList<double> exiftoolNumbers(const QString& path, const QStringList& tags)
+{
+    QStringList arguments{QStringLiteral("-n"), QStringLiteral("-s3"), QStringLiteral("-f")};
+    for (const QString& tag : tags)
+        arguments << QLatin1Char('-') + tag;
+    arguments << path;
+    QList<double> numbers;
+    for (const QByteArray& line : TestSupport::runProgram(QStringLiteral("exiftool"), arguments).trimmed().split('\n'))
+        numbers << (line == "-" ? qQNaN() : line.toDouble());
+    return numbers;
+}
+
+} // namespace
+
+void ToolTest::infoProperties()
+{
+    const QString path = copyOfGood(QStringLiteral("properties.jpg"));
+    QVERIFY(TestSupport::editWithEngine(path, [](Exiv2::Image& image) {
+        Exiv2::ExifData& exif = image.exifData();
+        exif["Exif.Photo.DateTimeOriginal"] = std::string("2021:06:15 10:20:30");
+        exif["Exif.Photo.DateTimeDigitized"] = std::string("2021:06:14 09:00:00");
+        exif["Exif.Image.Orientation"] = uint16_t(6);
+        exif["Exif.Photo.PixelXDimension"] = uint32_t(4000);
+        exif["Exif.Photo.PixelYDimension"] = uint32_t(3000);
+        exif["Exif.Photo.ColorSpace"] = uint16_t(1);
+        exif["Exif.GPSInfo.GPSLatitudeRef"] = std::string("S");
+        exif["Exif.GPSInfo.GPSLatitude"] = std::string("33/1 52128000/1000000 0/1");
+        exif["Exif.GPSInfo.GPSLongitudeRef"] = std::string("E");
+        exif["Exif.GPSInfo.GPSLongitude"] = std::string("151/1 12558000/1000000 0/1");
+        exif["Exif.GPSInfo.GPSAltitudeRef"] = std::string("1");
+        exif["Exif.GPSInfo.GPSAltitude"] = std::string("125/10");
+    }));
+
+    Run run = runTool({QStringLiteral("info"), path});
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(run.out.endsWith("Date and time: 2021-06-15T10:20:30\n"
+                              "Digitized:     2021-06-14T09:00:00\n"
+                              "Orientation:   6 (right, top)\n"
+                              "Dimensions:    4000 x 3000\n"
+                              "Colour space:  sRGB\n"
+                              "GPS position:  -33.868800, 151.209300 (33,52.12800000S 151,12.55800000E)\n"
+                              "GPS altitude:  -12.5 m\n"),
+             run.out);
+
+    // JSON: numbers as numbers, null for what a file lacks; a damaged file
+    // among them fails alone.
+    run = runTool({QStringLiteral("info"), QStringLiteral("--json"), path, m_damaged, m_good});
+    QCOMPARE(run.exitCode, 1);
+    const QJsonArray array = run.json();
+    QCOMPARE(array.size(), 3);
+    const QJsonObject full = array.at(0).toObject();
+    QCOMPARE(full.value(QStringLiteral("dateTime")).toString(), QStringLiteral("2021-06-15T10:20:30"));
+    QCOMPARE(full.value(QStringLiteral("digitizationDateTime")).toString(), QStringLiteral("2021-06-14T09:00:00"));
+    QVERIFY(full.value(QStringLiteral("orientation")).isDouble());
+    QCOMPARE(full.value(QStringLiteral("orientation")).toInt(), 6);
+    QCOMPARE(full.value(QStringLiteral("orientationName")).toString(), QStringLiteral("right, top"));
+    QCOMPARE(full.value(QStringLiteral("dimensions")).toObject(),
+             QJsonObject({{QStringLiteral("width"), 4000}, {QStringLiteral("height"), 3000}}));
+    QCOMPARE(full.value(QStringLiteral("colorWorkSpace")), QJsonValue(1));
+    QCOMPARE(full.value(QStringLiteral("colorWorkSpaceName")).toString(), QStringLiteral("sRGB"));
+    const QJsonObject gps = full.value(QStringLiteral("gps")).toObject();
+    for (const char* number : {"latitude", "longitude", "altitude"})
+        QVERIFY2(gps.value(QLatin1String(number)).isDouble(), number);
+    QVERIFY(qAbs(gps.value(QStringLiteral("latitude")).toDouble() + 33.8688) < 1e-9);
+    QVERIFY(qAbs(gps.value(QStringLiteral("longitude")).toDouble() - 151.2093) < 1e-9);
+    QCOMPARE(gps.value(QStringLiteral("altitude")).toDouble(), -12.5);
+    QCOMPARE(gps.value(QStringLiteral("latitudeString")).toString(), QStringLiteral("33,52.12800000S"));
+    QCOMPARE(gps.value(QStringLiteral("longitudeString")).toString(), QStringLiteral("151,12.55800000E"));
+
+    QVERIFY(array.at(1).toObject().contains(QStringLiteral("error")));
+    const QJsonObject bare = array.at(2).toObject();
+    for (const char* key : {"dateTime", "digitizationDateTime", "orientation", "orientationName", "dimensions",
+                            "colorWorkSpace", "colorWorkSpaceName", "gps"})
+    {
+        QVERIFY2(bare.contains(QLatin1String(key)), key);
+        QVERIFY2(bare.value(QLatin1String(key)).isNull(), key);
+    }
+    QVERIFY(runTool({QStringLiteral("info"), m_good}).out.endsWith("Orientation:   none\nDimensions:    none\n"
+                                                                   "Colour space:  none\nGPS position:  none\n"
+                                                                   "GPS altitude:  none\n"));
+}
+
+void ToolTest::gps()
+{
+    const QString first = copyOfGood(QStringLiteral("gps1.jpg"));
+    const QString second = copyOfGood(QStringLiteral("gps2.jpg"));
+    const QByteArray damagedBefore = fileBytes(m_damaged);
+    Run run = runTool({QStringLiteral("gps"), first, m_damaged, second, QStringLiteral("--set"),
+                       QStringLiteral("-33.8688,151.2093,-12.5")});
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.out, (first + QLatin1String(": saved to image\n") + second + QLatin1String(": saved to image\n")).toUtf8());
+    QVERIFY2(run.err.startsWith("pictavo: " + m_damaged.toUtf8() + ": cannot read metadata"), run.err);
+    QCOMPARE(fileBytes(m_damaged), damagedBefore);
+
+    // An outside reader finds the position in Exif and in XMP.
+    const QList<double> exif = exiftoolNumbers(second, {QStringLiteral("GPS:GPSLatitude"), QStringLiteral("GPS:GPSLatitudeRef"),
+                                                        QStringLiteral("GPS:GPSLongitude"), QStringLiteral("GPS:GPSAltitude"),
+                                                        QStringLiteral("GPS:GPSAltitudeRef")});
+    QCOMPARE(exif.size(), 5);
+    QVERIFY2(qAbs(exif.at(0) - 33.8688) < 1e-6, qPrintable(QString::number(exif.at(0), 'g', 12)));
+    QVERIFY(qAbs(exif.at(2) - 151.2093) < 1e-6);
+    QVERIFY(qAbs(exif.at(3) - 12.5) < 1e-3);
+    QCOMPARE(exif.at(4), 1.0);   // below sea level
+    const QList<double> xmp = exiftoolNumbers(second, {QStringLiteral("XMP-exif:GPSLatitude"), QStringLiteral("XMP-exif:GPSLongitude"),
+                                                       QStringLiteral("XMP-exif:GPSAltitude")});
+    QVERIFY(qAbs(xmp.at(0) + 33.8688) < 1e-6);
+    QVERIFY(qAbs(xmp.at(1) - 151.2093) < 1e-6);
+    QVERIFY(qAbs(xmp.at(2) - 12.5) < 1e-3);
+
+    run = runTool({QStringLiteral("gps"), second});
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.out, QByteArray("GPS position:  -33.868800, 151.209300 (33,52.12800000S 151,12.55800000E)\n"
+                                 "GPS altitude:  -12.5 m\n"));
+
+    // A new position replaces the whole old one, the altitude included.
+    QCOMPARE(runTool({QStringLiteral("gps"), QStringLiteral("--set=48.8584,-2.2945"), second}).exitCode, 0);
+    QJsonObject position = runTool({QStringLiteral("gps"), QStringLiteral("--json"), second})
+                               .json().at(0).toObject().value(QStringLiteral("gps")).toObject();
+    QVERIFY(qAbs(position.value(QStringLiteral("longitude")).toDouble() + 2.2945) < 1e-6);
+    QVERIFY(position.contains(QStringLiteral("altitude")));
+    QVERIFY(position.value(QStringLiteral("altitude")).isNull());
+
+    // Removing takes every GPS tag; a second time finds nothing to do.
+    QCOMPARE(runTool({QStringLiteral("gps"), QStringLiteral("--remove"), second}).out,
+             (second + QLatin1String(": saved to image\n")).toUtf8());
+    QCOMPARE(TestSupport::runProgram(QStringLiteral("exiftool"),
+                                     {QStringLiteral("-s3"), QStringLiteral("-GPS:all"), QStringLiteral("-XMP-exif:GPS*"), second}),
+             QByteArray());
+    const QByteArray removed = fileBytes(second);
+    QCOMPARE(runTool({QStringLiteral("gps"), QStringLiteral("--remove"), second}).out,
+             (second + QLatin1String(": unchanged\n")).toUtf8());
+    QCOMPARE(fileBytes(second), removed);
+    QVERIFY(runTool({QStringLiteral("gps"), QStringLiteral("--json"), second}).json().at(0).toObject()
+                .value(QStringLiteral("gps")).isNull());
+}
+
+void ToolTest::date()
+{
+    const QString path = copyOfGood(QStringLiteral("date.jpg"));
+    QCOMPARE(runTool({QStringLiteral("date"), path}).out, QByteArray("Date and time: none\nDigitized:     none\n"));
+    QCOMPARE(runTool({QStringLiteral("date"), path, QStringLiteral("--set"), QStringLiteral("2024-05-17T14:30:00")}).exitCode, 0);
+    QCOMPARE(runTool({QStringLiteral("date"), path}).out, QByteArray("Date and time: 2024-05-17T14:30:00\nDigitized:     none\n"));
+    QCOMPARE(TestSupport::runProgram(QStringLiteral("exiftool"),
+                                     {QStringLiteral("-s3"), QStringLiteral("-EXIF:DateTimeOriginal"),
+                                      QStringLiteral("-IPTC:DateCreated"), QStringLiteral("-XMP-photoshop:DateCreated"), path}),
+             QByteArray("2024:05:17 14:30:00\n2024:05:17\n2024:05:17 14:30:00\n"));
+
+    QCOMPARE(runTool({QStringLiteral("date"), QStringLiteral("--digitized"), QStringLiteral("--set=2023-01-02T03:04:05"), path}).exitCode, 0);
+    const QJsonObject object = runTool({QStringLiteral("date"), QStringLiteral("--json"), path}).json().at(0).toObject();
+    QCOMPARE(object.value(QStringLiteral("dateTime")).toString(), QStringLiteral("2023-01-02T03:04:05"));
+    QCOMPARE(object.value(QStringLiteral("digitizationDateTime")).toString(), QStringLiteral("2023-01-02T03:04:05"));
+}
+
+void ToolTest::orientationChanges_data()
+{
+    QTest::addColumn<int>("start");   // 0: no orientation tag
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("set") << 1 << QStringLiteral("set") << QStringLiteral("8") << 8;
+    QTest::newRow("rotate 90 upright") << 1 << QStringLiteral("rotate") << QStringLiteral("90") << 6;
+    QTest::newRow("rotate 90 untagged") << 0 << QStringLiteral("rotate") << QStringLiteral("90") << 6;
+    QTest::newRow("rotate 180 of 6") << 6 << QStringLiteral("rotate") << QStringLiteral("180") << 8;
+    QTest::newRow("rotate 270 of 6") << 6 << QStringLiteral("rotate") << QStringLiteral("270") << 1;
+    QTest::newRow("rotate 90 mirrored") << 2 << QStringLiteral("rotate") << QStringLiteral("90") << 7;
+    QTest::newRow("rotate 90 transposed") << 5 << QStringLiteral("rotate") << QStringLiteral("90") << 2;
+    QTest::newRow("flip horizontal of 6") << 6 << QStringLiteral("flip") << QStringLiteral("horizontal") << 5;
+    QTest::newRow("flip vertical upright") << 1 << QStringLiteral("flip") << QStringLiteral("vertical") << 4;
+    QTest::newRow("flip horizontal mirrored") << 2 << QStringLiteral("flip") << QStringLiteral("horizontal") << 1;
+}
+
+void ToolTest::orientationChanges()
+{
+    QFETCH(int, start);
+    QFETCH(QString, option);
+    QFETCH(QString, value);
+    QFETCH(int, expected);
+    using PictavoIface::Pictavo;
+    using PictavoIface::RotationMatrix;
+
+    if (option != QLatin1String("set"))
+    {
+        // The expectation itself: the picture shown with the new orientation
+        // is the one shown before, turned or mirrored as asked.
+        QImage stored(3, 2, QImage::Format_RGB32);
+        for (int i = 0; i < 6; ++i)
+            stored.setPixel(i % 3, i / 3, qRgb(40 * i, 0, 0));
+        const auto shown = [&stored](int orientation) {
+            return stored.transformed(RotationMatrix::toTransform(static_cast<Pictavo::ImageOrientation>(orientation)))
+                .convertToFormat(QImage::Format_RGB32);
+        };
+        const QTransform change = option == QLatin1String("rotate") ? QTransform().rotate(value.toInt())
+                                  : value == QLatin1String("horizontal") ? QTransform::fromScale(-1, 1)
+                                                                          : QTransform::fromScale(1, -1);
+        QCOMPARE(shown(expected), shown(start).transformed(change).convertToFormat(QImage::Format_RGB32));
+    }
+
+    const QString path = copyOfGood(QStringLiteral("orientation.jpg"));
+    if (start != 0)
+        QVERIFY(TestSupport::editWithEngine(path, [start](Exiv2::Image& image) {
+            image.exifData()["Exif.Image.Orientation"] = uint16_t(start);
+        }));
+    const Run run = runTool({QStringLiteral("orientation"), QLatin1String("--") + option + QLatin1Char('=') + value, path});
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.out, (path + QLatin1String(": saved to image\n")).toUtf8());
+    const QJsonObject object = runTool({QStringLiteral("orientation"), QStringLiteral("--json"), path}).json().at(0).toObject();
+    QCOMPARE(object.value(QStringLiteral("orientation")), QJsonValue(expected));
+    QCOMPARE(exiftoolNumbers(path, {QStringLiteral("IFD0:Orientation"), QStringLiteral("XMP-tiff:Orientation")}),
+             QList<double>({double(expected), double(expected)}));
+}
+
+void ToolTest::orientationKeepsThumbnailAndBatches()
+{
+    const QString first = copyOfGood(QStringLiteral("turn1.jpg"));
+    const QString second = copyOfGood(QStringLiteral("turn2.jpg"));
+    const QString small = m_dir.filePath(QStringLiteral("turn-thumb.png"));
+    QVERIFY(TestSupport::writeImageFile(small, "PNG", 16, 12));
+    QCOMPARE(runTool({QStringLiteral("thumbnail"), first, QStringLiteral("--set"), small}).exitCode, 0);
+    QVERIFY(TestSupport::editWithEngine(first, [](Exiv2::Image& image) {
+        image.exifData()["Exif.Image.Orientation"] = uint16_t(1);
+        image.exifData()["Exif.Thumbnail.Orientation"] = uint16_t(6);
+    }));
+
+    // The thumbnail's own orientation is composed with the new one (6 with 6 gives 3).
+    const QByteArray damagedBefore = fileBytes(m_damaged);
+    Run run = runTool({QStringLiteral("orientation"), QStringLiteral("--rotate=90"), first, m_damaged, second});
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.out, (first + QLatin1String(": saved to image\n") + second + QLatin1String(": saved to image\n")).toUtf8());
+    QVERIFY2(run.err.startsWith("pictavo: " + m_damaged.toUtf8() + ": cannot read metadata"), run.err);
+    QCOMPARE(fileBytes(m_damaged), damagedBefore);
+    QCOMPARE(exiftoolNumbers(first, {QStringLiteral("IFD0:Orientation"), QStringLiteral("IFD1:Orientation")}),
+             QList<double>({6.0, 3.0}));
+
+    // Twice a quarter turn from upright is a half turn.
+    QCOMPARE(runTool({QStringLiteral("orientation"), QStringLiteral("--rotate"), QStringLiteral("90"), second}).exitCode, 0);
+    QCOMPARE(runTool({QStringLiteral("orientation"), second}).out, QByteArray("Orientation:   3 (bottom, right)\n"));
+    run = runTool({QStringLiteral("orientation"), QStringLiteral("--json"), second, m_good});
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.json().at(0).toObject().value(QStringLiteral("orientationName")).toString(), QStringLiteral("bottom, right"));
+    QVERIFY(run.json().at(1).toObject().value(QStringLiteral("orientation")).isNull());
 }
 
 PICTAVO_TEST_MAIN(ToolTest)

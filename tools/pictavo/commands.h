@@ -12,6 +12,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QMap>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
@@ -155,10 +156,28 @@ QStringList takeLibraryMessages();
 /// operation that returned false without adding one found nothing to do.
 int libraryReportCount();
 
+// ---- image properties (shared by info and the commands that edit them) ----
+
+/// Adds the date and time and the digitization time ("dateTime",
+/// "digitizationDateTime": ISO 8601, null when absent) to @p job's output.
+void addDateFields(FileJob& job);
+/// Adds the orientation ("orientation": the number, "orientationName": its
+/// rows and columns such as "right, top"; both null when none is recorded).
+void addOrientationFields(FileJob& job);
+/// Adds the GPS position ("gps": latitude and longitude in signed decimal
+/// degrees and as coordinate text, altitude in metres, each null when
+/// absent; null when there is no position at all).
+void addGPSFields(FileJob& job);
+
 /// Prints @p value as one indented JSON document on stdout.
 void printJson(const QJsonValue& value);
 
 /// A JSON array of strings.
 QJsonArray toJsonArray(const QStringList& list);
+
+/// "W x H", as sizes are printed.
+QString sizeText(const QSize& size);
+/// {"width": W, "height": H}.
+QJsonObject sizeObject(const QSize& size);
 
 } // namespace Tool

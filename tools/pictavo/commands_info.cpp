@@ -7,6 +7,23 @@ using PictavoIface::Pictavo;
 namespace
 {
 
+/// Null when nothing tells the workspace.
+QString colorWorkSpaceName(Pictavo::ImageColorWorkSpace workspace)
+{
+    switch (workspace)
+    {
+        case Pictavo::ColorSpaceSRGB:
+            return QStringLiteral("sRGB");
+        case Pictavo::ColorSpaceAdobeRGB:
+            return QStringLiteral("Adobe RGB");
+        case Pictavo::ColorSpaceUncalibrated:
+            return QStringLiteral("uncalibrated");
+        case Pictavo::ColorSpaceUnspecified:
+            break;
+    }
+    return QString();
+}
+
 int runInfo(const Tool::Arguments& arguments)
 {
     if (arguments.positional.isEmpty())
@@ -29,7 +46,7 @@ int runInfo(const Tool::Arguments& arguments)
             present << QStringLiteral("XMP");
 
         job.field(QStringLiteral("MIME type"), container.getMimeType());
-        job.field(QStringLiteral("Pixel size"), QStringLiteral("%1 x %2").arg(size.width()).arg(size.height()));
+        job.field(QStringLiteral("Pixel size"), Tool::sizeText(size));
         job.field(QStringLiteral("Metadata"), container.isEmpty() ? QStringLiteral("none")
                                                                   : present.join(QLatin1String(", ")));
         job.field(QStringLiteral("Sidecar"), sidecar + (hasSidecar ? QLatin1String(" (exists)")
@@ -37,8 +54,7 @@ int runInfo(const Tool::Arguments& arguments)
 
         job.json = QJsonObject{
             {QStringLiteral("mimeType"), container.getMimeType()},
-            {QStringLiteral("pixelSize"), QJsonObject{{QStringLiteral("width"), size.width()},
-                                                      {QStringLiteral("height"), size.height()}}},
+            {QStringLiteral("pixelSize"), Tool::sizeObject(size)},
             {QStringLiteral("isEmpty"), container.isEmpty()},
             {QStringLiteral("hasComments"), container.hasComments()},
             {QStringLiteral("hasExif"), container.hasExif()},
@@ -47,6 +63,21 @@ int runInfo(const Tool::Arguments& arguments)
             {QStringLiteral("sidecarPath"), sidecar},
             {QStringLiteral("hasSidecar"), hasSidecar},
         };
+
+        Tool::addDateFields(job);
+        Tool::addOrientationFields(job);
+        const QSize dimensions = container.getImageDimensions();
+        const bool hasDimensions = dimensions.width() >= 0 && dimensions.height() >= 0;
+        job.field(QStringLiteral("Dimensions"), hasDimensions ? Tool::sizeText(dimensions) : QStringLiteral("none"));
+        job.json.insert(QStringLiteral("dimensions"), hasDimensions ? QJsonValue(Tool::sizeObject(dimensions)) : QJsonValue());
+        const Pictavo::ImageColorWorkSpace workspace = container.getImageColorWorkSpace();
+        const QString workspaceName = colorWorkSpaceName(workspace);
+        job.field(QStringLiteral("Colour space"), workspaceName.isNull() ? QStringLiteral("none") : workspaceName);
+        job.json.insert(QStringLiteral("colorWorkSpace"),
+                        workspaceName.isNull() ? QJsonValue() : QJsonValue(int(workspace)));
+        job.json.insert(QStringLiteral("colorWorkSpaceName"),
+                        workspaceName.isNull() ? QJsonValue() : QJsonValue(workspaceName));
+        Tool::addGPSFields(job);
         return true;
     });
 }
@@ -56,7 +87,9 @@ const Tool::Registration registration({
     QStringLiteral("info [OPTIONS] FILE..."),
     QStringLiteral("what the library knows about each file"),
     QStringLiteral("Prints the MIME type, the pixel size, which kinds of metadata are present\n"
-                   "and the XMP sidecar path of each FILE."),
+                   "and the XMP sidecar path of each FILE, then what the metadata says of the\n"
+                   "picture: date and time, digitization time, orientation, dimensions, colour\n"
+                   "workspace and GPS position (null in JSON where absent)."),
     Tool::readingOptions(),
     runInfo,
 });

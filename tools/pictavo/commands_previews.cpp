@@ -24,11 +24,6 @@ QString outputPath(const QString& target, const QString& file, const QString& su
     return QDir(target).filePath(QFileInfo(file).fileName() + suffix);
 }
 
-QJsonObject sizeObject(const QSize& size)
-{
-    return {{QStringLiteral("width"), size.width()}, {QStringLiteral("height"), size.height()}};
-}
-
 int runThumbnail(const Tool::Arguments& arguments)
 {
     const QStringList& files = arguments.positional;
@@ -63,13 +58,13 @@ int runThumbnail(const Tool::Arguments& arguments)
     const bool upright = arguments.isSet(QStringLiteral("upright"));
     return Tool::runFiles(arguments, files, Tool::Access::Read, [&](Tool::FileJob& job) {
         const QImage thumbnail = job.container.getExifThumbnail(upright);
-        job.json.insert(QStringLiteral("thumbnail"), thumbnail.isNull() ? QJsonValue() : sizeObject(thumbnail.size()));
+        job.json.insert(QStringLiteral("thumbnail"), thumbnail.isNull() ? QJsonValue() : Tool::sizeObject(thumbnail.size()));
         if (thumbnail.isNull())
         {
             job.field(QStringLiteral("Thumbnail"), QStringLiteral("none"));
             return extract.isNull() || job.fail(QStringLiteral("no thumbnail to extract"));
         }
-        job.field(QStringLiteral("Thumbnail"), QStringLiteral("%1 x %2").arg(thumbnail.width()).arg(thumbnail.height()));
+        job.field(QStringLiteral("Thumbnail"), Tool::sizeText(thumbnail.size()));
         if (extract.isNull())
             return true;
         const QString path = outputPath(extract, job.file, QStringLiteral("-thumbnail.jpg"), files.size() > 1);

@@ -374,4 +374,14 @@ QJsonArray toJsonArray(const QStringList& list)
     return QJsonArray::fromStringList(list);
 }
 
+QString sizeText(const QSize& size)
+{
+    return QStringLiteral("%1 x %2").arg(size.width()).arg(size.height());
+}
+
+QJsonObject sizeObject(const QSize& size)
+{
+    return {{QStringLiteral("width"), size.width()}, {QStringLiteral("height"), size.height()}};
+}
+
 } // namespace Tool
