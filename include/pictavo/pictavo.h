@@ -606,7 +606,8 @@ public:
     bool getGPSAltitude(double* altitude) const;
     /// The signed latitude in decimal degrees (negative south) into
     /// @p latitude, from the XMP coordinate text, else the Exif triple and its
-    /// reference. True when found; false when absent or malformed.
+    /// reference. True when found; false when absent, malformed or for a
+    /// null pointer.
     bool getGPSLatitudeNumber(double* latitude) const;
     /// The signed longitude (negative west), as getGPSLatitudeNumber().
     bool getGPSLongitudeNumber(double* longitude) const;
