@@ -4,6 +4,7 @@
 
 #include "propertyfixtures.h"
 
+#include <QProcess>
 #include <QTemporaryDir>
 
 using PictavoIface::Pictavo;
@@ -203,6 +204,36 @@ private slots:
 
         QCOMPARE(meta.getImageDateTime(), QDateTime(QDate(2021, 3, 4), QTime(5, 6, 7)));
         QCOMPARE(meta.getDigitizationDateTime(), QDateTime(QDate(2021, 3, 4), QTime(5, 6, 7)));
+    }
+
+    void exifFormKeepsLatinDigits()
+    {
+        // The system locale is read once per process: the check runs in a
+        // child started under a locale with digits of its own.
+        const bool child = qEnvironmentVariableIsSet("PICTAVO_LOCALE_CHILD");
+        if (QLocale::system().zeroDigit() == QLatin1Char('0'))
+        {
+            QVERIFY2(!child, "the child's locale has Latin digits");
+            QProcess process;
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("PICTAVO_LOCALE_CHILD"), QStringLiteral("1"));
+            environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("ar_EG.UTF-8"));
+            environment.insert(QStringLiteral("LANG"), QStringLiteral("ar_EG.UTF-8"));
+            process.setProcessEnvironment(environment);
+            process.start(QCoreApplication::applicationFilePath(), {QStringLiteral("exifFormKeepsLatinDigits")});
+            QVERIFY(process.waitForFinished(30000));
+            const QString output = QString::fromUtf8(process.readAllStandardOutput());
+            QVERIFY2(process.exitCode() == 0, qPrintable(output));
+            QVERIFY2(output.contains(QLatin1String("PASS   : TestDateTime::exifFormKeepsLatinDigits()")),
+                     qPrintable(output));
+            return;
+        }
+
+        Pictavo meta;
+        QVERIFY(meta.setImageDateTime(QDateTime(QDate(2021, 3, 4), QTime(5, 6, 7)), true));
+        for (const char* key : {"Exif.Image.DateTime", "Exif.Photo.DateTimeOriginal", "Exif.Photo.DateTimeDigitized"})
+            QCOMPARE(meta.getExifTagData(key), QByteArray("2021:03:04 05:06:07\0", 20));
+        QCOMPARE(meta.getImageDateTime(), QDateTime(QDate(2021, 3, 4), QTime(5, 6, 7)));
     }
 
     void setWithoutDigitizedLeavesThoseKeys()
