@@ -4,7 +4,6 @@
 
 #include "propertyfixtures.h"
 
-#include <QProcess>
 #include <QTemporaryDir>
 
 using PictavoIface::Pictavo;
@@ -13,6 +12,12 @@ using namespace PropertyFixtures;
 
 namespace
 {
+
+// Qt formats date patterns with the system locale's digits. These tests run
+// under a locale with digits of its own, so every form written must keep
+// Latin digits whatever the user's locale.
+const QByteArray callerLocale = qEnvironmentVariableIsSet("LC_ALL") ? qgetenv("LC_ALL") : QByteArray();
+const bool arabicLocale = qputenv("LC_ALL", "ar_EG.UTF-8");
 
 QString iso(const QDateTime& value)
 {
@@ -45,6 +50,14 @@ private slots:
     {
         // The deciding source is named in a debug line.
         QLoggingCategory::setFilterRules(QStringLiteral("libPictavo.debug=true"));
+
+        // Qt read the system locale at its first use, under the locale set
+        // below; the programs the tests start get the caller's back.
+        QCOMPARE(QLocale::system().zeroDigit(), QChar(0x0660));
+        if (callerLocale.isNull())
+            qunsetenv("LC_ALL");
+        else
+            qputenv("LC_ALL", callerLocale);
     }
 
     void creationPriority_data()
@@ -208,27 +221,6 @@ private slots:
 
     void exifFormKeepsLatinDigits()
     {
-        // The system locale is read once per process: the check runs in a
-        // child started under a locale with digits of its own.
-        const bool child = qEnvironmentVariableIsSet("PICTAVO_LOCALE_CHILD");
-        if (QLocale::system().zeroDigit() == QLatin1Char('0'))
-        {
-            QVERIFY2(!child, "the child's locale has Latin digits");
-            QProcess process;
-            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-            environment.insert(QStringLiteral("PICTAVO_LOCALE_CHILD"), QStringLiteral("1"));
-            environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("ar_EG.UTF-8"));
-            environment.insert(QStringLiteral("LANG"), QStringLiteral("ar_EG.UTF-8"));
-            process.setProcessEnvironment(environment);
-            process.start(QCoreApplication::applicationFilePath(), {QStringLiteral("exifFormKeepsLatinDigits")});
-            QVERIFY(process.waitForFinished(30000));
-            const QString output = QString::fromUtf8(process.readAllStandardOutput());
-            QVERIFY2(process.exitCode() == 0, qPrintable(output));
-            QVERIFY2(output.contains(QLatin1String("PASS   : TestDateTime::exifFormKeepsLatinDigits()")),
-                     qPrintable(output));
-            return;
-        }
-
         Pictavo meta;
         QVERIFY(meta.setImageDateTime(QDateTime(QDate(2021, 3, 4), QTime(5, 6, 7)), true));
         for (const char* key : {"Exif.Image.DateTime", "Exif.Photo.DateTimeOriginal", "Exif.Photo.DateTimeDigitized"})
