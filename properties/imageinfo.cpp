@@ -6,6 +6,7 @@
 #include "core/pictavo_p.h"
 #include "properties/properties_p.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -29,6 +30,22 @@ const SizeKeys xmpSizeKeys[] = {
     {"Xmp.tiff.ImageWidth", "Xmp.tiff.ImageLength"},
     {"Xmp.exif.PixelXDimension", "Xmp.exif.PixelYDimension"},
 };
+
+/// ESC % G: the ISO 2022 escape that announces UTF-8 IPTC text.
+const char iptcUtf8Marker[] = "\x1b%G";
+
+/// Writes a program name or version to IPTC. Plain ASCII reads the same in
+/// every character set and leaves the file's marker alone. Other text is
+/// written as UTF-8 and announced by the marker, as every IPTC text write of
+/// the library does: Latin-1 bytes would be misread as soon as the marker is
+/// there, set before or by the next IPTC text write.
+void setIptcProgramText(Exiv2::IptcData& iptc, const char* key, const QString& text)
+{
+    iptc[key] = std::string(text.toUtf8().constData());
+    const bool ascii = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    if (!ascii)
+        iptc["Iptc.Envelope.CharacterSet"] = Exiv2::StringValue(iptcUtf8Marker);
+}
 
 } // namespace
 
@@ -169,8 +186,8 @@ bool Pictavo::setImageProgramId(const QString& program, const QString& version) 
         setXmpTagString("Xmp.tiff.Software", software, false);
 
         Exiv2::IptcData& iptc = d->iptc();
-        iptc["Iptc.Application2.Program"] = latin1Text(program);
-        iptc["Iptc.Application2.ProgramVersion"] = latin1Text(version);
+        setIptcProgramText(iptc, "Iptc.Application2.Program", program);
+        setIptcProgramText(iptc, "Iptc.Application2.ProgramVersion", version);
     });
 }
 

@@ -13,6 +13,12 @@ using namespace PropertyFixtures;
 namespace
 {
 
+// Qt formats date patterns with the system locale's digits. These tests run
+// under a locale with digits of its own, so every form written must keep
+// Latin digits whatever the user's locale.
+const QByteArray callerLocale = qEnvironmentVariableIsSet("LC_ALL") ? qgetenv("LC_ALL") : QByteArray();
+const bool arabicLocale = qputenv("LC_ALL", "ar_EG.UTF-8");
+
 QString iso(const QDateTime& value)
 {
     return value.isValid() ? value.toString(Qt::ISODate) : QString();
@@ -44,6 +50,14 @@ private slots:
     {
         // The deciding source is named in a debug line.
         QLoggingCategory::setFilterRules(QStringLiteral("libPictavo.debug=true"));
+
+        // Qt read the system locale at its first use, under the locale set
+        // below; the programs the tests start get the caller's back.
+        QCOMPARE(QLocale::system().zeroDigit(), QChar(0x0660));
+        if (callerLocale.isNull())
+            qunsetenv("LC_ALL");
+        else
+            qputenv("LC_ALL", callerLocale);
     }
 
     void creationPriority_data()
@@ -203,6 +217,15 @@ private slots:
 
         QCOMPARE(meta.getImageDateTime(), QDateTime(QDate(2021, 3, 4), QTime(5, 6, 7)));
         QCOMPARE(meta.getDigitizationDateTime(), QDateTime(QDate(2021, 3, 4), QTime(5, 6, 7)));
+    }
+
+    void exifFormKeepsLatinDigits()
+    {
+        Pictavo meta;
+        QVERIFY(meta.setImageDateTime(QDateTime(QDate(2021, 3, 4), QTime(5, 6, 7)), true));
+        for (const char* key : {"Exif.Image.DateTime", "Exif.Photo.DateTimeOriginal", "Exif.Photo.DateTimeDigitized"})
+            QCOMPARE(meta.getExifTagData(key), QByteArray("2021:03:04 05:06:07\0", 20));
+        QCOMPARE(meta.getImageDateTime(), QDateTime(QDate(2021, 3, 4), QTime(5, 6, 7)));
     }
 
     void setWithoutDigitizedLeavesThoseKeys()

@@ -301,9 +301,11 @@ private slots:
         QTest::addColumn<double>("latitude");
         QTest::addColumn<double>("altitude");
         QTest::addColumn<bool>("allow");
-        QTest::newRow("hook refuses") << 1.0 << 1.0 << false;
-        QTest::newRow("latitude not a number") << std::nan("") << 1.0 << true;
-        QTest::newRow("altitude infinite") << 1.0 << HUGE_VAL << true;
+        QTest::addColumn<int>("hookCalls");
+        QTest::newRow("hook refuses") << 1.0 << 1.0 << false << 1;
+        // Refused before the hook is asked.
+        QTest::newRow("latitude not a number") << std::nan("") << 1.0 << true << 0;
+        QTest::newRow("altitude infinite") << 1.0 << HUGE_VAL << true << 0;
     }
 
     void refusedSetWritesNothing()
@@ -311,14 +313,28 @@ private slots:
         QFETCH(double, latitude);
         QFETCH(double, altitude);
         QFETCH(bool, allow);
+        QFETCH(int, hookCalls);
         HookedPictavo meta;
         QVERIFY(fill(meta, fullPosition));
         const QByteArray exifBefore = meta.getExifEncoded();
         const QByteArray xmpBefore = meta.getXmp();
         meta.allow = allow;
+        meta.calls.clear();
         QVERIFY(!meta.setGPSInfo(altitude, latitude, 2.0));
+        QCOMPARE(meta.calls.size(), hookCalls);
         QCOMPARE(meta.getExifEncoded(), exifBefore);
         QCOMPARE(meta.getXmp(), xmpBefore);
+    }
+
+    void hugeMagnitudesStayRepresentable()
+    {
+        // Whole degrees beyond what an Exif rational holds are held at its
+        // largest value rather than cast out of range.
+        Pictavo meta;
+        QVERIFY(meta.setGPSInfo(nullptr, 1e300, -5e9));
+        QCOMPARE(rationals(meta, "Exif.GPSInfo.GPSLatitude", 3), QStringLiteral("2147483647/1 0/1000000 0/1"));
+        QCOMPARE(rationals(meta, "Exif.GPSInfo.GPSLongitude", 3), QStringLiteral("2147483647/1 0/1000000 0/1"));
+        QCOMPARE(meta.getExifTagData("Exif.GPSInfo.GPSLongitudeRef").left(1), QByteArray("W"));
     }
 
     void removeTakesEveryGpsTag()

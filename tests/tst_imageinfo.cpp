@@ -190,6 +190,54 @@ private slots:
         QCOMPARE(meta.getExifTagString("Exif.Image.ProcessingSoftware"), QStringLiteral("Foo-1.3"));
     }
 
+    void programIdIptcReadsRightInExifTool_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<QString>("captionWritten");
+        QTest::addColumn<bool>("marked");
+
+        // Plain ASCII reads the same in any character set: the marker is left alone.
+        QTest::newRow("ascii") << QStringLiteral("Foo") << QStringLiteral("1.2") << QString() << false;
+        QTest::newRow("ascii beside marked text")
+            << QStringLiteral("Foo") << QStringLiteral("1.2") << QStringLiteral("before") << true;
+        QTest::newRow("accents") << QStringLiteral("Caf\u00e9") << QStringLiteral("1.0\u00e9") << QString() << true;
+        QTest::newRow("accents beside marked text")
+            << QStringLiteral("Caf\u00e9") << QStringLiteral("2") << QStringLiteral("before") << true;
+        // The usual order: the program-id hook writes first, the IPTC text setter marks afterwards.
+        QTest::newRow("accents, then marked text")
+            << QStringLiteral("Caf\u00e9") << QStringLiteral("2") << QStringLiteral("after") << true;
+        QTest::newRow("outside latin-1") << QStringLiteral("\u0424\u043e\u0442\u043e") << QStringLiteral("3")
+                                         << QString() << true;
+    }
+
+    void programIdIptcReadsRightInExifTool()
+    {
+        QFETCH(QString, program);
+        QFETCH(QString, version);
+        QFETCH(QString, captionWritten);
+        QFETCH(bool, marked);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("program.jpg"));
+        QVERIFY(writeImageFile(path, "JPEG"));
+        Pictavo meta(path);
+        const QString caption = QStringLiteral("L\u00e9gende");
+        if (captionWritten == QLatin1String("before"))
+            QVERIFY(meta.setIptcTagString("Iptc.Application2.Caption", caption));
+        QVERIFY(meta.setImageProgramId(program, version));
+        if (captionWritten == QLatin1String("after"))
+            QVERIFY(meta.setIptcTagString("Iptc.Application2.Caption", caption));
+        QCOMPARE(meta.getIptcTagData("Iptc.Application2.Program"), program.toUtf8());
+        QCOMPARE(meta.getIptcTagData("Iptc.Application2.ProgramVersion"), version.toUtf8());
+        QVERIFY(meta.applyChanges());
+
+        const QStringList out = QString::fromUtf8(runProgram(QStringLiteral("exiftool"),
+            {QStringLiteral("-s3"), QStringLiteral("-f"), QStringLiteral("-IPTC:OriginatingProgram"),
+             QStringLiteral("-IPTC:ProgramVersion"), QStringLiteral("-IPTC:CodedCharacterSet"), path}).trimmed())
+            .split(QLatin1Char('\n'));
+        QCOMPARE(out, (QStringList{program, version, marked ? QStringLiteral("UTF8") : QStringLiteral("-")}));
+    }
+
     void savedPropertiesReadInExifTool()
     {
         QTemporaryDir dir;

@@ -590,9 +590,10 @@ public:
     /// Records the writing application as "<program>-<version>" in the Exif
     /// processing software and XMP TIFF software, in the Exif software and
     /// XMP creator tool only where they are absent (the creator tool only in
-    /// XMP that is not empty), and as program and version in IPTC. Does not
-    /// call setProgramId(): an override of that hook calls this. True once
-    /// done; false on failure.
+    /// XMP that is not empty), and as program and version in IPTC (text
+    /// other than plain ASCII as UTF-8, with the UTF-8 marker set in
+    /// "Iptc.Envelope.CharacterSet"). Does not call setProgramId(): an
+    /// override of that hook calls this. True once done; false on failure.
     bool setImageProgramId(const QString& program, const QString& version) const;
 
     // ------------------------------------------------------------------
@@ -605,7 +606,8 @@ public:
     bool getGPSAltitude(double* altitude) const;
     /// The signed latitude in decimal degrees (negative south) into
     /// @p latitude, from the XMP coordinate text, else the Exif triple and its
-    /// reference. True when found; false when absent or malformed.
+    /// reference. True when found; false when absent, malformed or for a
+    /// null pointer.
     bool getGPSLatitudeNumber(double* latitude) const;
     /// The signed longitude (negative west), as getGPSLatitudeNumber().
     bool getGPSLongitudeNumber(double* longitude) const;
