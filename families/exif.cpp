@@ -6,6 +6,8 @@
 #include "core/datalist_p.h"
 #include "core/pictavo_p.h"
 
+#include <QLocale>
+
 #include <QDebug>
 
 #include <algorithm>
@@ -223,10 +225,11 @@ QByteArray Pictavo::getExifTagData(const char* key) const
 namespace
 {
 
-// Exif text of a date-time, as the date tags hold it.
+// Exif text of a date-time, as the date tags hold it. Formatted in the C
+// locale: Qt 5 would use the system locale's digits.
 std::string exifDateTimeText(const QDateTime& dateTime)
 {
-    return latin1Text(dateTime.toString(QStringLiteral("yyyy:MM:dd hh:mm:ss")));
+    return latin1Text(QLocale::c().toString(dateTime, QStringLiteral("yyyy:MM:dd hh:mm:ss")));
 }
 
 // Numerator and denominator from a list: 0 and 1 where elements are missing.

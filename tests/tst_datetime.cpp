@@ -330,6 +330,17 @@ private slots:
         QVERIFY(meta.removeExifTag("Exif.Photo.DateTimeDigitized"));
         QCOMPARE(meta.getImageDateTime(), QDateTime(QDate(2017, 1, 2), QTime(3, 4, 5)));
     }
+
+    void exifVariantDateKeepsLatinDigits()
+    {
+        // The typed Exif setter and the user-string preview format dates too.
+        const QVariant date(QDateTime(QDate(2021, 3, 4), QTime(5, 6, 7)));
+        Pictavo meta;
+        QVERIFY(meta.setExifTagVariant("Exif.Photo.DateTimeOriginal", date));
+        QCOMPARE(meta.getExifTagString("Exif.Photo.DateTimeOriginal"), QStringLiteral("2021:03:04 05:06:07"));
+        QCOMPARE(meta.createExifUserStringFromValue("Exif.Photo.DateTimeOriginal", date),
+                 QStringLiteral("2021:03:04 05:06:07"));
+    }
 };
 
 PICTAVO_TEST_MAIN(TestDateTime)
