@@ -6,9 +6,8 @@
 #include "core/datalist_p.h"
 #include "core/pictavo_p.h"
 
-#include <QLocale>
-
 #include <QDebug>
+#include <QLocale>
 
 #include <algorithm>
 #include <cstdint>
