@@ -495,6 +495,26 @@ QMap<QString, QString> readExifList(const Exiv2::ExifData& exif)
 
 } // namespace
 
+namespace RawRead
+{
+QDateTime dateTime(const Exiv2::ExifData& exif, const Exiv2::XmpData& xmp, const Exiv2::IptcData& iptc)
+{
+    return readDateTime(exif, xmp, iptc);
+}
+int orientation(const Exiv2::ExifData& exif, const Exiv2::XmpData& xmp)
+{
+    return readOrientation(exif, xmp);
+}
+QSize dimensions(const Exiv2::ExifData& exif, const Exiv2::XmpData& xmp)
+{
+    return readDimensions(exif, xmp);
+}
+bool gps(const Exiv2::ExifData& exif, const Exiv2::XmpData& xmp, ScanRecord& record)
+{
+    return readGps(exif, xmp, record);
+}
+} // namespace RawRead
+
 bool scanRaw(const QString& path, ScanRecord& record)
 {
     try
