@@ -201,22 +201,22 @@ void registerSetters()
 // an endless run would grow the family without bound.
 constexpr int resetEvery = 1000;
 
-template <typename F>
-void runCompositeSetter(benchmark::State& state, F f)
+/// Runs @p step on @p target, calling @p reset first and every resetEvery
+/// calls, outside the timing.
+template <typename Target, typename Reset, typename Step>
+void runResetting(benchmark::State& state, Target& target, Reset reset, Step step)
 {
-    Pictavo m;
     int calls = resetEvery;
     for (auto _ : state)
     {
         if (calls++ == resetEvery)
         {
             state.PauseTiming();
-            m.setData(loaded().data());
-            m.hasExif(); // detach, outside the timing
+            reset(target);
             calls = 1;
             state.ResumeTiming();
         }
-        benchmark::DoNotOptimize(f(m));
+        step(target);
     }
 }
 
@@ -228,24 +228,33 @@ struct RawFamilies
 };
 
 template <typename F>
+void runCompositeSetter(benchmark::State& state, F f)
+{
+    Pictavo m;
+    runResetting(
+        state, m,
+        [](Pictavo& target) {
+            target.setData(loaded().data());
+            target.hasExif(); // detach
+        },
+        [&f](Pictavo& target) { benchmark::DoNotOptimize(f(target)); });
+}
+
+template <typename F>
 void runRawCompositeSetter(benchmark::State& state, F f)
 {
     RawFamilies families;
-    int calls = resetEvery;
-    for (auto _ : state)
-    {
-        if (calls++ == resetEvery)
-        {
-            state.PauseTiming();
-            families.exif = rawSample().exifData();
-            families.iptc = rawSample().iptcData();
-            families.xmp = rawSample().xmpData();
-            calls = 1;
-            state.ResumeTiming();
-        }
-        f(families);
-        benchmark::DoNotOptimize(families.exif.count());
-    }
+    runResetting(
+        state, families,
+        [](RawFamilies& target) {
+            target.exif = rawSample().exifData();
+            target.iptc = rawSample().iptcData();
+            target.xmp = rawSample().xmpData();
+        },
+        [&f](RawFamilies& target) {
+            f(target);
+            benchmark::DoNotOptimize(target.exif.count());
+        });
 }
 
 // What the library's setters write, done directly on the engine's families.
