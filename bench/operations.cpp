@@ -3,6 +3,7 @@
 // number of entries of a family (10 to 10,000 Exif and XMP entries).
 
 #include "bench.h"
+#include "scan.h"
 
 #include <pictavo/pictavo.h>
 
@@ -13,6 +14,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cmath>
+#include <cstdio>
 #include <sstream>
 
 namespace Bench
@@ -55,6 +58,17 @@ const Pictavo& loaded()
         return m;
     }();
     return meta;
+}
+
+// The same file read by the raw engine, for the raw getters.
+const Exiv2::Image& rawSample()
+{
+    static const Engine::ImagePtr image = [] {
+        Engine::ImagePtr i = Engine::openMemory(sampleBytes());
+        i->readMetadata();
+        return i;
+    }();
+    return *image;
 }
 
 // ---- loading ----
@@ -127,16 +141,31 @@ void registerGetters()
 
     // What the raw engine pays for the first getter: a key, a look-up, a print.
     add("BM_Get/Raw_ExifFindAndPrint", [] {
-        static Engine::ImagePtr image = [] {
-            Engine::ImagePtr i = Engine::openMemory(sampleBytes());
-            i->readMetadata();
-            return i;
-        }();
-        const Exiv2::ExifData& exif = image->exifData();
+        const Exiv2::ExifData& exif = rawSample().exifData();
         const auto it = exif.findKey(Exiv2::ExifKey("Exif.Photo.ExposureTime"));
         std::ostringstream os;
         it->write(os, &exif);
         return QString::fromLocal8Bit(os.str().c_str());
+    });
+
+    // The composite getters, each beside the raw scan's reader of the same
+    // property (same sources, same order, same rules).
+    add("BM_Get/ImageDateTime", [&m] { return m.getImageDateTime(); });
+    add("BM_Get/ImageOrientation", [&m] { return m.getImageOrientation(); });
+    add("BM_Get/ImageDimensions", [&m] { return m.getImageDimensions(); });
+    add("BM_Get/GPSInfo", [&m] {
+        double altitude = 0, latitude = 0, longitude = 0;
+        return m.getGPSInfo(altitude, latitude, longitude);
+    });
+    add("BM_Get/Raw_ImageDateTime", [] {
+        const Exiv2::Image& i = rawSample();
+        return RawRead::dateTime(i.exifData(), i.xmpData(), i.iptcData());
+    });
+    add("BM_Get/Raw_ImageOrientation", [] { return RawRead::orientation(rawSample().exifData(), rawSample().xmpData()); });
+    add("BM_Get/Raw_ImageDimensions", [] { return RawRead::dimensions(rawSample().exifData(), rawSample().xmpData()); });
+    add("BM_Get/Raw_GPSInfo", [] {
+        ScanRecord record;
+        return RawRead::gps(rawSample().exifData(), rawSample().xmpData(), record);
     });
 }
 
@@ -162,6 +191,186 @@ void registerSetters()
         return m.setIptcKeywords(keywords, keywords);
     });
     add("BM_Set/XmpTagString", [](const Pictavo& m) { return m.setXmpTagString("Xmp.xmp.CreatorTool", QStringLiteral("Bench")); });
+}
+
+// ---- composite setters ----
+
+// The composite setters run on a private container (the raw ones on copies
+// of the three families), set back to the loaded file every 1000 calls with
+// the timing paused: writing the date and time appends its XMP entries, so
+// an endless run would grow the family without bound.
+constexpr int resetEvery = 1000;
+
+/// Runs @p step on @p target, calling @p reset first and every resetEvery
+/// calls, outside the timing.
+template <typename Target, typename Reset, typename Step>
+void runResetting(benchmark::State& state, Target& target, Reset reset, Step step)
+{
+    int calls = resetEvery;
+    for (auto _ : state)
+    {
+        if (calls++ == resetEvery)
+        {
+            state.PauseTiming();
+            reset(target);
+            calls = 1;
+            state.ResumeTiming();
+        }
+        step(target);
+    }
+}
+
+struct RawFamilies
+{
+    Exiv2::ExifData exif;
+    Exiv2::IptcData iptc;
+    Exiv2::XmpData xmp;
+};
+
+template <typename F>
+void runCompositeSetter(benchmark::State& state, F f)
+{
+    Pictavo m;
+    runResetting(
+        state, m,
+        [](Pictavo& target) {
+            target.setData(loaded().data());
+            target.hasExif(); // detach
+        },
+        [&f](Pictavo& target) { benchmark::DoNotOptimize(f(target)); });
+}
+
+template <typename F>
+void runRawCompositeSetter(benchmark::State& state, F f)
+{
+    RawFamilies families;
+    runResetting(
+        state, families,
+        [](RawFamilies& target) {
+            target.exif = rawSample().exifData();
+            target.iptc = rawSample().iptcData();
+            target.xmp = rawSample().xmpData();
+        },
+        [&f](RawFamilies& target) {
+            f(target);
+            benchmark::DoNotOptimize(target.exif.count());
+        });
+}
+
+// What the library's setters write, done directly on the engine's families.
+void rawSetDateTime(RawFamilies& f, const QDateTime& dateTime)
+{
+    static const char* const xmpKeys[] = {
+        "Xmp.exif.DateTimeOriginal", "Xmp.photoshop.DateCreated", "Xmp.tiff.DateTime",
+        "Xmp.xmp.CreateDate",        "Xmp.xmp.MetadataDate",      "Xmp.xmp.ModifyDate",
+        "Xmp.video.DateTimeOriginal", "Xmp.video.DateUTC",        "Xmp.video.ModificationDate",
+    };
+    const std::string exifForm = dateTime.toString(QStringLiteral("yyyy:MM:dd hh:mm:ss")).toStdString();
+    f.exif["Exif.Image.DateTime"] = exifForm;
+    f.exif["Exif.Photo.DateTimeOriginal"] = exifForm;
+    const Exiv2::XmpTextValue xmpForm(dateTime.toString(Qt::ISODate).toStdString());
+    for (const char* key : xmpKeys)
+        f.xmp.add(Exiv2::XmpKey(key), &xmpForm);
+    f.iptc["Iptc.Application2.DateCreated"] = dateTime.date().toString(Qt::ISODate).toStdString();
+    f.iptc["Iptc.Application2.TimeCreated"] = dateTime.time().toString(Qt::ISODate).toStdString();
+}
+
+void rawSetOrientation(RawFamilies& f, uint16_t orientation)
+{
+    f.exif["Exif.Image.Orientation"] = orientation;
+    f.xmp["Xmp.tiff.Orientation"] = std::to_string(orientation);
+    for (const char* key : {"Exif.MinoltaCs7D.Rotation", "Exif.MinoltaCs5D.Rotation"})
+    {
+        const auto it = f.exif.findKey(Exiv2::ExifKey(key));
+        if (it != f.exif.end())
+            f.exif.erase(it);
+    }
+    // The composition with the thumbnail's orientation is a table look-up;
+    // what costs is finding and writing the tag.
+    const auto thumbnail = f.exif.findKey(Exiv2::ExifKey("Exif.Thumbnail.Orientation"));
+    if (thumbnail != f.exif.end())
+        thumbnail->setValue(std::to_string(orientation));
+}
+
+std::string rawCoordinateText(bool latitude, double degrees)
+{
+    const double magnitude = std::fabs(degrees);
+    char text[64];
+    std::snprintf(text, sizeof text, "%d,%.8f%c", static_cast<int>(magnitude),
+                  (magnitude - std::floor(magnitude)) * 60, latitude ? (degrees < 0 ? 'S' : 'N') : (degrees < 0 ? 'W' : 'E'));
+    return text;
+}
+
+std::string rawExifCoordinate(double degrees)
+{
+    const double magnitude = std::fabs(degrees);
+    char text[64];
+    std::snprintf(text, sizeof text, "%ld/1 %ld/1000000 0/1", static_cast<long>(magnitude),
+                  static_cast<long>((magnitude - std::floor(magnitude)) * 60000000.0));
+    return text;
+}
+
+void rawSetGps(RawFamilies& f, double altitude, double latitude, double longitude)
+{
+    static const char* const xmpGpsKeys[] = {
+        "Xmp.exif.GPSLatitudeRef",  "Xmp.exif.GPSLongitudeRef",    "Xmp.exif.GPSVersionID",
+        "Xmp.exif.GPSLatitude",     "Xmp.exif.GPSLongitude",       "Xmp.exif.GPSAltitudeRef",
+        "Xmp.exif.GPSAltitude",     "Xmp.exif.GPSTimeStamp",       "Xmp.exif.GPSSatellites",
+        "Xmp.exif.GPSStatus",       "Xmp.exif.GPSMeasureMode",     "Xmp.exif.GPSDOP",
+        "Xmp.exif.GPSSpeedRef",     "Xmp.exif.GPSSpeed",           "Xmp.exif.GPSTrackRef",
+        "Xmp.exif.GPSTrack",        "Xmp.exif.GPSImgDirectionRef", "Xmp.exif.GPSImgDirection",
+        "Xmp.exif.GPSMapDatum",     "Xmp.exif.GPSDestLatitude",    "Xmp.exif.GPSDestLongitude",
+        "Xmp.exif.GPSDestBearingRef", "Xmp.exif.GPSDestBearing",   "Xmp.exif.GPSDestDistanceRef",
+        "Xmp.exif.GPSDestDistance", "Xmp.exif.GPSProcessingMethod", "Xmp.exif.GPSAreaInformation",
+        "Xmp.exif.GPSDifferential",
+    };
+    for (auto it = f.exif.begin(); it != f.exif.end();)
+        it = it->groupName() == "GPSInfo" ? f.exif.erase(it) : std::next(it);
+    for (const char* key : xmpGpsKeys)
+    {
+        const auto it = f.xmp.findKey(Exiv2::XmpKey(key));
+        if (it != f.xmp.end())
+            f.xmp.erase(it);
+    }
+    Exiv2::DataValue version(Exiv2::unsignedByte);
+    version.read("2 0 0 0");
+    f.exif["Exif.GPSInfo.GPSVersionID"] = version;
+    f.exif["Exif.GPSInfo.GPSMapDatum"] = std::string("WGS-84");
+    f.xmp["Xmp.exif.GPSVersionID"] = std::string("2.0.0.0");
+    f.xmp["Xmp.exif.GPSMapDatum"] = std::string("WGS-84");
+    Exiv2::DataValue reference(Exiv2::unsignedByte);
+    reference.read(altitude < 0 ? "1" : "0");
+    f.exif.add(Exiv2::ExifKey("Exif.GPSInfo.GPSAltitudeRef"), &reference);
+    char text[64];
+    std::snprintf(text, sizeof text, "%ld/10000", static_cast<long>(std::lround(std::fabs(altitude) * 10000)));
+    f.exif["Exif.GPSInfo.GPSAltitude"] = std::string(text);
+    f.xmp["Xmp.exif.GPSAltitudeRef"] = std::string(altitude < 0 ? "1" : "0");
+    f.xmp["Xmp.exif.GPSAltitude"] = std::string(text);
+    f.exif["Exif.GPSInfo.GPSLatitudeRef"] = std::string(latitude < 0 ? "S" : "N");
+    f.exif["Exif.GPSInfo.GPSLatitude"] = rawExifCoordinate(latitude);
+    f.xmp["Xmp.exif.GPSLatitudeRef"] = std::string(latitude < 0 ? "S" : "N");
+    f.xmp["Xmp.exif.GPSLatitude"] = rawCoordinateText(true, latitude);
+    f.exif["Exif.GPSInfo.GPSLongitudeRef"] = std::string(longitude < 0 ? "W" : "E");
+    f.exif["Exif.GPSInfo.GPSLongitude"] = rawExifCoordinate(longitude);
+    f.xmp["Xmp.exif.GPSLongitudeRef"] = std::string(longitude < 0 ? "W" : "E");
+    f.xmp["Xmp.exif.GPSLongitude"] = rawCoordinateText(false, longitude);
+}
+
+void registerCompositeSetters()
+{
+    static const QDateTime dateTime(QDate(2021, 6, 5), QTime(14, 30, 12));
+    auto add = [](const char* name, auto f) {
+        benchmark::RegisterBenchmark(name, [f](benchmark::State& state) { runCompositeSetter(state, f); });
+    };
+    auto addRaw = [](const char* name, auto f) {
+        benchmark::RegisterBenchmark(name, [f](benchmark::State& state) { runRawCompositeSetter(state, f); });
+    };
+    add("BM_Set/ImageDateTime", [](Pictavo& m) { return m.setImageDateTime(dateTime); });
+    add("BM_Set/ImageOrientation", [](Pictavo& m) { return m.setImageOrientation(Pictavo::OrientationRightTop); });
+    add("BM_Set/GPSInfo", [](Pictavo& m) { return m.setGPSInfo(412.5, 46.948, 7.4474); });
+    addRaw("BM_Set/Raw_ImageDateTime", [](RawFamilies& f) { rawSetDateTime(f, dateTime); });
+    addRaw("BM_Set/Raw_ImageOrientation", [](RawFamilies& f) { rawSetOrientation(f, 6); });
+    addRaw("BM_Set/Raw_GPSInfo", [](RawFamilies& f) { rawSetGps(f, 412.5, 46.948, 7.4474); });
 }
 
 // ---- snapshot hand-over, detach, saving ----
@@ -378,6 +587,7 @@ void registerOperationBenchmarks()
     benchmark::RegisterBenchmark("BM_LoadFromData/raw", BM_LoadFromData_Raw);
     registerGetters();
     registerSetters();
+    registerCompositeSetters();
     benchmark::RegisterBenchmark("BM_Data/HandOver", BM_Data_HandOver);
     benchmark::RegisterBenchmark("BM_Data/Detach", BM_Data_Detach);
     benchmark::RegisterBenchmark("BM_Data/Raw_CopyFamilies", BM_Data_Raw_CopyFamilies);

@@ -12,6 +12,13 @@
 #include <QString>
 #include <QStringList>
 
+namespace Exiv2
+{
+class ExifData;
+class IptcData;
+class XmpData;
+} // namespace Exiv2
+
 namespace Bench
 {
 
@@ -47,6 +54,18 @@ constexpr bool exifList = true;
 bool scanLibrary(const QString& path, ScanRecord& record);
 /// Reads @p path through the raw engine, with the same rules.
 bool scanRaw(const QString& path, ScanRecord& record);
+
+/// The raw side's readers of the composite properties, for the
+/// per-operation benchmarks.
+namespace RawRead
+{
+QDateTime dateTime(const Exiv2::ExifData& exif, const Exiv2::XmpData& xmp, const Exiv2::IptcData& iptc);
+int orientation(const Exiv2::ExifData& exif, const Exiv2::XmpData& xmp);
+QSize dimensions(const Exiv2::ExifData& exif, const Exiv2::XmpData& xmp);
+/// Fills the altitude, latitude and longitude of @p record; true when both
+/// coordinates were found.
+bool gps(const Exiv2::ExifData& exif, const Exiv2::XmpData& xmp, ScanRecord& record);
+} // namespace RawRead
 
 /// A 64-bit digest of a record (positions rounded to 1e-5 degrees and 1 cm).
 quint64 checksum(const ScanRecord& record);

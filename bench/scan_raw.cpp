@@ -9,9 +9,13 @@
 
 #include <QDir>
 
+#include <algorithm>
+#include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <sstream>
+#include <vector>
 
 namespace Bench
 {
@@ -88,14 +92,12 @@ QDateTime readDateTime(const Exiv2::ExifData& exif, const Exiv2::XmpData& xmp, c
     return QDateTime();
 }
 
-bool xmpInteger(const Exiv2::XmpData& xmp, const Exiv2::XmpKey& key, long& value)
+// The stored text of an XMP property, decoded as the library decodes it;
+// null when there is none.
+QString xmpText(const Exiv2::XmpData& xmp, const Exiv2::XmpKey& key)
 {
     const auto it = xmp.findKey(key);
-    if (it == xmp.end())
-        return false;
-    bool ok = false;
-    value = QString::fromUtf8(it->toString().c_str()).replace(QLatin1Char('\n'), QLatin1Char(' ')).toLong(&ok, 10);
-    return ok;
+    return it == xmp.end() ? QString() : QString::fromUtf8(it->toString().c_str());
 }
 
 bool exifUnsigned(const Exiv2::ExifData& exif, const Exiv2::ExifKey& key, long& value)
@@ -112,8 +114,9 @@ int readOrientation(const Exiv2::ExifData& exif, const Exiv2::XmpData& xmp)
     static const Exiv2::XmpKey xmpKey("Xmp.tiff.Orientation");
     static const Keys<Exiv2::ExifKey> minolta{"Exif.MinoltaCs7D.Rotation", "Exif.MinoltaCs5D.Rotation"};
     static const Exiv2::ExifKey exifKey("Exif.Image.Orientation");
-    long value = 0;
-    if (xmpInteger(xmp, xmpKey, value))
+    bool isNumber = false;
+    long value = xmpText(xmp, xmpKey).toLong(&isNumber, 10);
+    if (isNumber)
         return static_cast<int>(value);
     for (const auto& key : minolta.keys)
         if (exifUnsigned(exif, key, value))
@@ -134,45 +137,157 @@ QSize readDimensions(const Exiv2::ExifData& exif, const Exiv2::XmpData& xmp)
         if (exifUnsigned(exif, exifKeys.keys[i], width) && exifUnsigned(exif, exifKeys.keys[i + 1], height))
             return QSize(static_cast<int>(width), static_cast<int>(height));
     for (size_t i = 0; i < 4; i += 2)
-        if (xmpInteger(xmp, xmpKeys.keys[i], width) && xmpInteger(xmp, xmpKeys.keys[i + 1], height))
-            return QSize(static_cast<int>(width), static_cast<int>(height));
+    {
+        bool hasWidth = false, hasHeight = false;
+        const int w = xmpText(xmp, xmpKeys.keys[i]).toInt(&hasWidth, 10);
+        const int h = xmpText(xmp, xmpKeys.keys[i + 1]).toInt(&hasHeight, 10);
+        if (hasWidth && hasHeight)
+            return QSize(w, h);
+    }
     return QSize(-1, -1);
 }
 
-// XMP coordinate text: "D,M,SK" or "D,M.mK".
-bool parseCoordinate(const std::string& text, double& value)
+// Numbers in XMP text, parsed as the library's Qt parsers do (blanks around
+// them, an optional sign, the C locale; 0 for anything else), without
+// building a QString for the plain ASCII fields of the usual case.
+bool isAsciiSpace(char c)
 {
-    if (text.size() < 4)
-        return false;
-    const char letter = text.back();
-    double parts[3] = {0, 0, 0};
-    int n = 0;
-    const char* p = text.c_str();
-    const char* end = p + text.size() - 1;
-    while (p < end && n < 3)
-    {
-        char* next = nullptr;
-        parts[n++] = std::strtod(p, &next);
-        if (next == p)
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+bool isAscii(const char* begin, const char* end)
+{
+    for (const char* p = begin; p != end; ++p)
+        if (static_cast<unsigned char>(*p) >= 0x80)
             return false;
-        p = next;
-        if (p < end && *p == ',')
-            ++p;
+    return true;
+}
+
+void trim(const char*& begin, const char*& end)
+{
+    while (begin != end && isAsciiSpace(*begin))
+        ++begin;
+    while (begin != end && isAsciiSpace(end[-1]))
+        --end;
+}
+
+long fieldLong(const char* begin, const char* end)
+{
+    if (!isAscii(begin, end))
+        return QString::fromUtf8(begin, static_cast<int>(end - begin)).toLong(nullptr, 10);
+    trim(begin, end);
+    const bool negative = begin != end && *begin == '-';
+    if (begin != end && (*begin == '-' || *begin == '+'))
+        ++begin;
+    if (begin == end)
+        return 0;
+    const unsigned long long limit = negative ? 9223372036854775808ULL : 9223372036854775807ULL;
+    unsigned long long magnitude = 0;
+    for (; begin != end; ++begin)
+    {
+        if (*begin < '0' || *begin > '9')
+            return 0;
+        magnitude = magnitude * 10 + static_cast<unsigned>(*begin - '0');
+        if (magnitude > limit)
+            return 0;
     }
-    if (n < 2 || p != end)
+    return negative ? static_cast<long>(0 - magnitude) : static_cast<long>(magnitude);
+}
+
+double fieldDouble(const char* begin, const char* end)
+{
+    const char* b = begin;
+    const char* e = end;
+    trim(b, e);
+    if (b != e && *b == '+' && e - b > 1 && b[1] != '+' && b[1] != '-')
+        ++b;
+    bool plain = b != e;
+    for (const char* p = b; plain && p != e; ++p)
+        plain = (*p >= '0' && *p <= '9') || *p == '.' || *p == 'e' || *p == 'E' || *p == '-' || *p == '+';
+    double value = 0;
+    if (plain)
+    {
+        const auto result = std::from_chars(b, e, value);
+        if (result.ec == std::errc() && result.ptr == e)
+            return value;
+    }
+    // Words ("inf"), other characters, malformed numbers and overflow: rare,
+    // left to Qt itself.
+    return QString::fromUtf8(begin, static_cast<int>(end - begin)).toDouble();
+}
+
+// XMP coordinate text: the direction is its last character, upper-cased
+// ("S" and "W" are negative); before it two comma-separated fields
+// (degrees, decimal minutes) or three whole numbers (degrees, minutes,
+// seconds).
+bool parseCoordinate(const char* text, double& value)
+{
+    const size_t length = std::strlen(text);
+    if (length == 0)
         return false;
-    value = parts[0] + parts[1] / 60.0 + parts[2] / 3600.0;
-    if (letter == 'S' || letter == 'W')
-        value = -value;
-    return letter == 'N' || letter == 'S' || letter == 'E' || letter == 'W';
+    const unsigned char last = static_cast<unsigned char>(text[length - 1]);
+    if (last >= 0x80)
+    {
+        // A non-ASCII direction: its upper case is decided by Qt.
+        const QString decoded = QString::fromUtf8(text);
+        const QChar letter = decoded.back().toUpper();
+        const QByteArray fields = decoded.left(decoded.size() - 1).toUtf8();
+        double magnitude = 0;
+        if (!parseCoordinate((fields + 'N').constData(), magnitude))
+            return false;
+        value = letter == QLatin1Char('S') || letter == QLatin1Char('W') ? -magnitude : magnitude;
+        return true;
+    }
+    const char letter = static_cast<char>(std::toupper(last));
+    const char* end = text + length - 1;
+    // Field i runs from starts[i] to the comma before starts[i + 1].
+    const char* starts[4] = {text, nullptr, nullptr, nullptr};
+    int fields = 1;
+    for (const char* p = text; p != end; ++p)
+    {
+        if (*p != ',')
+            continue;
+        if (fields == 3)
+            return false;
+        starts[fields++] = p + 1;
+    }
+    starts[fields] = end + 1;
+    auto whole = [&](int i) { return fieldLong(starts[i], starts[i + 1] - 1); };
+    double degrees = 0;
+    if (fields == 3)
+        degrees = whole(0) + whole(1) / 60.0 + whole(2) / 3600.0;
+    else if (fields == 2)
+        degrees = whole(0) + fieldDouble(starts[1], end) / 60.0;
+    else
+        return false;
+    value = letter == 'S' || letter == 'W' ? -degrees : degrees;
+    return true;
+}
+
+// The first byte of a datum's data as the library reads it (big-endian
+// copy); false when it holds none.
+bool firstDataByte(const Exiv2::Exifdatum& datum, char& first)
+{
+    const size_t size = datum.size();
+    if (size == 0)
+        return false;
+    Exiv2::byte small[16];
+    std::vector<Exiv2::byte> large(size > sizeof small ? size : 0);
+    Exiv2::byte* bytes = large.empty() ? small : large.data();
+    datum.copy(bytes, Exiv2::bigEndian);
+    first = static_cast<char>(bytes[0]);
+    return true;
 }
 
 bool exifCoordinate(const Exiv2::ExifData& exif, const Exiv2::ExifKey& refKey, const Exiv2::ExifKey& key,
-                    double& value)
+                    char negative, double& value)
 {
     const auto ref = exif.findKey(refKey);
+    char letter = 0;
+    if (ref == exif.end() || !firstDataByte(*ref, letter))
+        return false;
     const auto it = exif.findKey(key);
-    if (ref == exif.end() || ref->size() == 0 || it == exif.end() || it->count() != 3)
+    if (it == exif.end() || it->count() != 3)
         return false;
     double result = 0;
     for (int i = 0; i < 3; ++i)
@@ -185,8 +300,7 @@ bool exifCoordinate(const Exiv2::ExifData& exif, const Exiv2::ExifKey& refKey, c
         const double part = static_cast<double>(r.first) / r.second;
         result += i == 0 ? part : (part == -1 ? 0 : part / (i == 1 ? 60.0 : 3600.0));
     }
-    const std::string letter = ref->toString();
-    value = !letter.empty() && (letter[0] == 'S' || letter[0] == 'W') ? -result : result;
+    value = letter == negative ? -result : result;
     return true;
 }
 
@@ -198,40 +312,52 @@ bool readGps(const Exiv2::ExifData& exif, const Exiv2::XmpData& xmp, ScanRecord&
         latRef("Exif.GPSInfo.GPSLatitudeRef"), exifLat("Exif.GPSInfo.GPSLatitude"),
         lonRef("Exif.GPSInfo.GPSLongitudeRef"), exifLon("Exif.GPSInfo.GPSLongitude");
 
+    // Altitude: the XMP fraction "n/d" when it and its reference are there,
+    // else the Exif rational; 0 when absent or of a zero denominator.
     record.altitude = 0;
     const auto xr = xmp.findKey(altRef);
-    const auto xa = xmp.findKey(alt);
+    const auto xa = xr != xmp.end() ? xmp.findKey(alt) : xmp.end();
     const std::string refText = xr != xmp.end() ? xr->toString() : std::string();
     const std::string altText = xa != xmp.end() ? xa->toString() : std::string();
-    if (!refText.empty() && !altText.empty())
+    if (*refText.c_str() && *altText.c_str())
     {
-        const size_t slash = altText.find('/');
-        const double num = std::strtod(altText.c_str(), nullptr);
-        const double den = slash == std::string::npos ? 0 : std::strtod(altText.c_str() + slash + 1, nullptr);
+        const char* text = altText.c_str();
+        const char* end = text + std::strlen(text);
+        const char* slash = std::find(text, end, '/');
+        const char* denominatorEnd = slash == end ? end : std::find(slash + 1, end, '/');
+        const double num = fieldDouble(text, slash);
+        const double den = slash == end ? 0 : fieldDouble(slash + 1, denominatorEnd);
         if (den != 0)
-            record.altitude = refText == "1" ? -num / den : num / den;
+            record.altitude = std::strcmp(refText.c_str(), "1") == 0 ? -(num / den) : num / den;
     }
     else
     {
         const auto er = exif.findKey(exifAltRef);
-        const auto ea = exif.findKey(exifAlt);
-        if (er != exif.end() && er->size() > 0 && ea != exif.end() && ea->count() > 0)
+        char below = 0;
+        if (er != exif.end() && firstDataByte(*er, below))
         {
-            const Exiv2::Rational r = Engine::toRational(ea->value(), 0);
-            if (r.second != 0)
-                record.altitude = (Engine::toInt64(er->value(), 0) == 1 ? -1.0 : 1.0) * r.first / r.second;
+            const auto ea = exif.findKey(exifAlt);
+            if (ea != exif.end() && ea->count() > 0)
+            {
+                const Exiv2::Rational r = Engine::toRational(ea->value(), 0);
+                if (r.second != 0)
+                {
+                    const double altitude = static_cast<double>(r.first) / static_cast<double>(r.second);
+                    record.altitude = below == 1 ? -altitude : altitude;
+                }
+            }
         }
     }
 
     auto coordinate = [&](const Exiv2::XmpKey& key, const Exiv2::ExifKey& ref, const Exiv2::ExifKey& exifKey,
-                          double& value) {
+                          char negative, double& value) {
         const auto it = xmp.findKey(key);
-        if (it != xmp.end() && parseCoordinate(it->toString(), value))
+        if (it != xmp.end() && parseCoordinate(it->toString().c_str(), value))
             return true;
-        return exifCoordinate(exif, ref, exifKey, value);
+        return exifCoordinate(exif, ref, exifKey, negative, value);
     };
-    return coordinate(lat, latRef, exifLat, record.latitude)
-        && coordinate(lon, lonRef, exifLon, record.longitude);
+    return coordinate(lat, latRef, exifLat, 'S', record.latitude)
+        && coordinate(lon, lonRef, exifLon, 'W', record.longitude);
 }
 
 QStringList readIptcKeywords(const Exiv2::IptcData& iptc)
@@ -368,6 +494,26 @@ QMap<QString, QString> readExifList(const Exiv2::ExifData& exif)
 }
 
 } // namespace
+
+namespace RawRead
+{
+QDateTime dateTime(const Exiv2::ExifData& exif, const Exiv2::XmpData& xmp, const Exiv2::IptcData& iptc)
+{
+    return readDateTime(exif, xmp, iptc);
+}
+int orientation(const Exiv2::ExifData& exif, const Exiv2::XmpData& xmp)
+{
+    return readOrientation(exif, xmp);
+}
+QSize dimensions(const Exiv2::ExifData& exif, const Exiv2::XmpData& xmp)
+{
+    return readDimensions(exif, xmp);
+}
+bool gps(const Exiv2::ExifData& exif, const Exiv2::XmpData& xmp, ScanRecord& record)
+{
+    return readGps(exif, xmp, record);
+}
+} // namespace RawRead
 
 bool scanRaw(const QString& path, ScanRecord& record)
 {
