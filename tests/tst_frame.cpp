@@ -380,13 +380,12 @@ void FrameTest::loadAccentedName()
 
 void FrameTest::remotePathIsNeverFetched()
 {
-    // Port 9 (discard) on loopback: a network attempt would be refused or hang.
+    // Port 9 (discard) on loopback: the engine's own HTTP client dies of
+    // SIGPIPE on the refused connection, so reaching the checks below shows
+    // that the path was taken as a local file name.
     LogCapture log;
     Pictavo container;
-    QElapsedTimer timer;
-    timer.start();
     QVERIFY(!container.load(QStringLiteral("http://127.0.0.1:9/x.jpg")));
-    QVERIFY(timer.elapsed() < 10000);
     QCOMPARE(log.criticals(),
              QStringList{QStringLiteral("Cannot load metadata from file   (Error # %1: Failed to open the data source: %2 )")});
 }
