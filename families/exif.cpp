@@ -7,7 +7,6 @@
 #include "core/pictavo_p.h"
 
 #include <QDebug>
-#include <QLocale>
 
 #include <algorithm>
 #include <cstdint>
@@ -45,12 +44,6 @@ QString printedText(const std::string& text, bool replaceLineBreaks)
     if (replaceLineBreaks)
         result.replace(QLatin1Char('\n'), QLatin1Char(' '));
     return result;
-}
-
-// The engine reads each datum's text by its value type; Exif text is Latin-1.
-std::string latin1Text(const QString& text)
-{
-    return std::string(text.toLatin1().constData());
 }
 
 // Description texts that cameras write on their own; they are no caption.
@@ -223,13 +216,6 @@ QByteArray Pictavo::getExifTagData(const char* key) const
 
 namespace
 {
-
-// Exif text of a date-time, as the date tags hold it. Formatted in the C
-// locale: Qt 5 would use the system locale's digits.
-std::string exifDateTimeText(const QDateTime& dateTime)
-{
-    return latin1Text(QLocale::c().toString(dateTime, QStringLiteral("yyyy:MM:dd hh:mm:ss")));
-}
 
 // Numerator and denominator from a list: 0 and 1 where elements are missing.
 Exiv2::Rational rationalFromList(const QVariantList& list)

@@ -104,7 +104,7 @@ bool replaceList(Pictavo::Private& d, const QString& context, const char* key, i
         {
             entry.truncate(std::max(0, maxLength));
             Engine::ValuePtr value = Exiv2::Value::create(Exiv2::string);
-            value->read(std::string(entry.toUtf8().constData()));
+            value->read(utf8Text(entry));
             // A second dataset for a key that is not repeatable is refused by
             // the engine; such an entry is dropped.
             Engine::addIptc(work, engineKey, value.get());
@@ -115,6 +115,12 @@ bool replaceList(Pictavo::Private& d, const QString& context, const char* key, i
 }
 
 } // namespace
+
+void setIptcUtf8Text(Exiv2::IptcData& iptc, const char* key, const QString& text)
+{
+    iptc[key] = utf8Text(text);
+    iptc[charsetKey] = Exiv2::StringValue(utf8Marker);
+}
 
 // ---------------------------------------------------------------------------
 // Block, datasets and character set
@@ -237,11 +243,7 @@ bool Pictavo::setIptcTagString(const char* key, const QString& value, bool withP
         return false;
 
     return guardedStep(QStringLiteral("Cannot set Iptc tag string into image using Exiv2 "), [&] {
-        Exiv2::IptcData& iptc = d->iptc();
-        iptc[key] = std::string(value.toUtf8().constData());
-        // The marker is given as a string value of its own, so it holds the
-        // three bytes whatever type a dataset already there had.
-        iptc[charsetKey] = Exiv2::StringValue(utf8Marker);
+        setIptcUtf8Text(d->iptc(), key, value);
     });
 }
 

@@ -14,20 +14,13 @@
 namespace PictavoIface
 {
 
-namespace
-{
-
-/// The context message of the look-ups, naming the key.
-QString findKeyContext(const char* key)
+QString xmpFindKeyContext(const char* key)
 {
     return QStringLiteral("Cannot find Xmp key '%1' into image using Exiv2 ").arg(QString::fromLatin1(key));
 }
 
-/// Text handed to the engine: UTF-8, ending at the first NUL as a C string does.
-std::string engineText(const QString& text)
+namespace
 {
-    return std::string(text.toUtf8().constData());
-}
 
 /// Text read back from the engine: UTF-8 up to its first NUL byte.
 QString fromEngineText(const std::string& text)
@@ -56,7 +49,7 @@ std::string printed(const Exiv2::Xmpdatum& datum)
 /// value's read: the code unquoted, one blank, the text.
 std::string langAltEntry(const QString& language, const QString& text)
 {
-    return engineText(QStringLiteral("lang=%1 %2").arg(language, text));
+    return utf8Text(QStringLiteral("lang=%1 %2").arg(language, text));
 }
 
 /// The language alternative held by @p datum; null for any other kind.
@@ -132,7 +125,7 @@ bool Pictavo::setXmp(const QByteArray& packet) const
 
 QString Pictavo::getXmpTagString(const char* xmpTagName, bool replaceLineBreaks) const
 {
-    return guarded(findKeyContext(xmpTagName), QString(), [&] {
+    return guarded(xmpFindKeyContext(xmpTagName), QString(), [&] {
         Exiv2::XmpData& xmp = d->xmp();
         const auto it = xmp.findKey(Exiv2::XmpKey(xmpTagName));
         if (it == xmp.end())
@@ -148,7 +141,7 @@ bool Pictavo::setXmpTagString(const char* xmpTagName, const QString& value, bool
 
     return guardedStep(QStringLiteral("Cannot set Xmp tag string into image using Exiv2 "), [&] {
         const Engine::ValuePtr text = Exiv2::Value::create(Exiv2::xmpText);
-        text->read(engineText(value));
+        text->read(utf8Text(value));
         d->xmp()[xmpTagName].setValue(text.get());
     });
 }
@@ -164,7 +157,7 @@ bool Pictavo::setXmpTagString(const char* xmpTagName, const QString& value, XmpT
         switch (type)
         {
             case TextTag:
-                property.read(engineText(value));
+                property.read(utf8Text(value));
                 break;
             case BagTag:
                 property.setXmpArrayType(Exiv2::XmpValue::xaBag);
@@ -201,7 +194,7 @@ bool Pictavo::removeXmpTag(const char* xmpTagName, bool withProgramId) const
 
 Pictavo::LangTextMap Pictavo::getXmpTagStringListLangAlt(const char* xmpTagName, bool replaceLineBreaks) const
 {
-    return guarded(findKeyContext(xmpTagName), LangTextMap(), [&] {
+    return guarded(xmpFindKeyContext(xmpTagName), LangTextMap(), [&] {
         // Compared as key text, not parsed: a malformed key finds nothing.
         const std::string wanted(xmpTagName);
         LangTextMap alternatives;
@@ -240,7 +233,7 @@ bool Pictavo::setXmpTagStringListLangAlt(const char* xmpTagName, const LangTextM
 QString Pictavo::getXmpTagStringLangAlt(const char* xmpTagName, const QString& language,
                                         bool replaceLineBreaks) const
 {
-    return guarded(findKeyContext(xmpTagName), QString(), [&] {
+    return guarded(xmpFindKeyContext(xmpTagName), QString(), [&] {
         Exiv2::XmpKey validated(xmpTagName);   // an unknown prefix fails here
         const std::string wanted(xmpTagName);
         // Looked up in the value's own map with an exact comparison: the
@@ -306,7 +299,7 @@ bool writeArray(const Pictavo& meta, Pictavo::Private& d, const char* key, const
     return guardedStep(context, [&] {
         const Engine::ValuePtr array = Exiv2::Value::create(type);
         for (const QString& item : items)
-            array->read(engineText(item));
+            array->read(utf8Text(item));
         d.xmp()[key].setValue(array.get());
     });
 }
@@ -315,7 +308,7 @@ bool writeArray(const Pictavo& meta, Pictavo::Private& d, const char* key, const
 
 QStringList Pictavo::getXmpTagStringSeq(const char* xmpTagName, bool replaceLineBreaks) const
 {
-    return guarded(findKeyContext(xmpTagName), QStringList(), [&] {
+    return guarded(xmpFindKeyContext(xmpTagName), QStringList(), [&] {
         const Exiv2::Xmpdatum* array = arrayOf(d->xmp(), xmpTagName, Exiv2::xmpSeq);
         if (!array)
             return QStringList();
@@ -335,7 +328,7 @@ bool Pictavo::setXmpTagStringSeq(const char* xmpTagName, const QStringList& item
 
 QStringList Pictavo::getXmpTagStringBag(const char* xmpTagName, bool replaceLineBreaks) const
 {
-    return guarded(findKeyContext(xmpTagName), QStringList(), [&] {
+    return guarded(xmpFindKeyContext(xmpTagName), QStringList(), [&] {
         const Exiv2::Xmpdatum* array = arrayOf(d->xmp(), xmpTagName, Exiv2::xmpBag);
         return array ? itemsOf(*array, replaceLineBreaks) : QStringList();
     });
@@ -433,7 +426,7 @@ bool Pictavo::removeXmpSubjects(const QStringList& items, bool withProgramId)
 
 QVariant Pictavo::getXmpTagVariant(const char* xmpTagName, bool rationalAsPair, bool replaceLineBreaks) const
 {
-    return guarded(findKeyContext(xmpTagName), QVariant(), [&] {
+    return guarded(xmpFindKeyContext(xmpTagName), QVariant(), [&] {
         Exiv2::XmpData& xmp = d->xmp();
         const auto it = xmp.findKey(Exiv2::XmpKey(xmpTagName));
         if (it == xmp.end())

@@ -7,7 +7,6 @@
 #include "properties/properties_p.h"
 
 #include <QDebug>
-#include <QLocale>
 
 #include <string>
 
@@ -146,10 +145,7 @@ bool Pictavo::setImageDateTime(const QDateTime& dateTime, bool includeDigitized,
         return false;
 
     return guardedStep(QStringLiteral("Cannot set Date & Time into image using Exiv2 "), [&] {
-        // Qt formats a pattern with the system locale's digits (Arabic-Indic
-        // ones under an Arabic locale); Exif wants Latin digits.
-        const std::string exifForm =
-            latin1Text(QLocale::c().toString(dateTime, QStringLiteral("yyyy:MM:dd hh:mm:ss")));
+        const std::string exifForm = exifDateTimeText(dateTime);
         Exiv2::ExifData& exif = d->exif();
         exif["Exif.Image.DateTime"] = exifForm;
         exif["Exif.Photo.DateTimeOriginal"] = exifForm;

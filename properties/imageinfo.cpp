@@ -31,8 +31,6 @@ const SizeKeys xmpSizeKeys[] = {
     {"Xmp.exif.PixelXDimension", "Xmp.exif.PixelYDimension"},
 };
 
-/// ESC % G: the ISO 2022 escape that announces UTF-8 IPTC text.
-const char iptcUtf8Marker[] = "\x1b%G";
 
 /// Writes a program name or version to IPTC. Plain ASCII reads the same in
 /// every character set and leaves the file's marker alone. Other text is
@@ -41,10 +39,11 @@ const char iptcUtf8Marker[] = "\x1b%G";
 /// there, set before or by the next IPTC text write.
 void setIptcProgramText(Exiv2::IptcData& iptc, const char* key, const QString& text)
 {
-    iptc[key] = std::string(text.toUtf8().constData());
     const bool ascii = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
-    if (!ascii)
-        iptc["Iptc.Envelope.CharacterSet"] = Exiv2::StringValue(iptcUtf8Marker);
+    if (ascii)
+        iptc[key] = latin1Text(text);
+    else
+        setIptcUtf8Text(iptc, key, text);
 }
 
 } // namespace
@@ -116,7 +115,7 @@ Pictavo::ImageColorWorkSpace Pictavo::getImageColorWorkSpace() const
         // The stored number: the printed form of this property is a word
         // ("sRGB"). Failures are reported as the XMP key look-up reports them.
         const QString xmpValue = guarded(
-            QStringLiteral("Cannot find Xmp key 'Xmp.exif.ColorSpace' into image using Exiv2 "), QString(),
+            xmpFindKeyContext("Xmp.exif.ColorSpace"), QString(),
             [&] { return xmpStoredText(d->xmp(), "Xmp.exif.ColorSpace"); });
         if (!xmpValue.isNull())
             v = xmpValue.toInt();

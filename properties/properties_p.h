@@ -26,12 +26,6 @@ inline QString xmpStoredText(const Exiv2::XmpData& xmp, const char* key)
     return QString::fromUtf8(value.toString().c_str());
 }
 
-/// Text for the engine's Exif and IPTC values of these properties: Latin-1.
-inline std::string latin1Text(const QString& text)
-{
-    return std::string(text.toLatin1().constData());
-}
-
 /// Component 0 of the first Exif datum with @p key as an unsigned 32-bit
 /// integer; false, @p value untouched, when the datum is absent or holds no
 /// component.
