@@ -81,6 +81,9 @@ QTextStream& err();
 
 /// Reports a usage error of @p command on stderr; returns ExitUsage.
 int usageError(const QString& command, const QString& message);
+/// Reports a usage error ("give --A or --B, not both") and returns ExitUsage
+/// when both options are given; ExitOk otherwise.
+int exclusiveOptions(const Arguments& arguments, const QString& first, const QString& second);
 
 // ---- shared options ----
 

@@ -11,10 +11,10 @@ int runComment(const Tool::Arguments& arguments)
 {
     if (arguments.positional.isEmpty())
         return Tool::usageError(arguments.command, QStringLiteral("no file given"));
+    if (const int rc = Tool::exclusiveOptions(arguments, QStringLiteral("set"), QStringLiteral("clear")))
+        return rc;
     const bool set = arguments.isSet(QStringLiteral("set"));
     const bool clear = arguments.isSet(QStringLiteral("clear"));
-    if (set && clear)
-        return Tool::usageError(arguments.command, QStringLiteral("give --set or --clear, not both"));
 
     if (set || clear)
     {

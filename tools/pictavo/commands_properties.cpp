@@ -175,10 +175,10 @@ int runGPS(const Tool::Arguments& arguments)
 {
     if (arguments.positional.isEmpty())
         return Tool::usageError(arguments.command, QStringLiteral("no file given"));
+    if (const int rc = Tool::exclusiveOptions(arguments, QStringLiteral("set"), QStringLiteral("remove")))
+        return rc;
     const bool set = arguments.isSet(QStringLiteral("set"));
     const bool remove = arguments.isSet(QStringLiteral("remove"));
-    if (set && remove)
-        return Tool::usageError(arguments.command, QStringLiteral("give --set or --remove, not both"));
 
     if (set)
     {

@@ -151,6 +151,14 @@ int usageError(const QString& command, const QString& message)
     return ExitUsage;
 }
 
+int exclusiveOptions(const Arguments& arguments, const QString& first, const QString& second)
+{
+    if (!arguments.isSet(first) || !arguments.isSet(second))
+        return ExitOk;
+    return usageError(arguments.command,
+                      QStringLiteral("give --%1 or --%2, not both").arg(first, second));
+}
+
 // ---- shared options ----
 
 Option jsonOption()
