@@ -8,6 +8,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cstdint>
+#include <cstring>
+
 using PictavoIface::Pictavo;
 using PictavoIface::PictavoData;
 using TestSupport::LogCapture;
@@ -84,6 +87,7 @@ private slots:
     void setDataWithEmptySnapshot();
     void copyKeepsPathAndSettingsNotFormatFacts();
     void setProgramIdHook();
+    void virtualSlotOrder();
     void sidecarNaming_data();
     void sidecarNaming();
     void sidecarUrlKeepsQuery();
@@ -284,6 +288,33 @@ void FrameTest::setProgramIdHook()
     QVERIFY(plain.setProgramId(false));
     VetoingPictavo vetoing;
     QVERIFY(!vetoing.setProgramId(true));
+}
+
+// Binaries built against the published layout call the virtual members by
+// slot: destructor, load, setImagePreview, setProgramId. A member pointer to a
+// virtual function holds 1 + the slot's byte offset in the Itanium C++ ABI;
+// the destructor takes the first two slots (complete and deleting).
+void FrameTest::virtualSlotOrder()
+{
+#if defined(__GNUC__) && !defined(_MSC_VER)
+    auto slotOf = [](auto member) {
+        struct Representation
+        {
+            std::uintptr_t pointer;
+            std::ptrdiff_t adjustment;
+        } representation;
+        static_assert(sizeof(member) == sizeof(representation), "Itanium member pointer");
+        std::memcpy(&representation, &member, sizeof(representation));
+        if ((representation.pointer & 1) == 0)
+            return std::ptrdiff_t(-1);   // not virtual
+        return std::ptrdiff_t((representation.pointer - 1) / sizeof(void*));
+    };
+    QCOMPARE(slotOf(&Pictavo::load), std::ptrdiff_t(2));
+    QCOMPARE(slotOf(&Pictavo::setImagePreview), std::ptrdiff_t(3));
+    QCOMPARE(slotOf(&Pictavo::setProgramId), std::ptrdiff_t(4));
+#else
+    QSKIP("member pointer layout of this ABI not known");
+#endif
 }
 
 void FrameTest::sidecarNaming_data()

@@ -158,11 +158,6 @@ public:
     void setUpdateFileTimeStamp(bool on);
     bool updateFileTimeStamp() const;
 
-    /// Hook called first by every setter with its withProgramId argument.
-    /// Override it to record the writing application; return false to veto
-    /// the change. This implementation does nothing and returns true.
-    virtual bool setProgramId(bool on = true) const;
-
     // ------------------------------------------------------------------
     // Sidecar naming and loading
     // ------------------------------------------------------------------
@@ -716,6 +711,19 @@ public:
     /// with its format (11, JFIF) and version (1); a null image removes the
     /// three datasets. True on success; false when it cannot be stored.
     virtual bool setImagePreview(const QImage& preview, bool withProgramId = true) const;
+
+    // ------------------------------------------------------------------
+    // The setter hook
+    // ------------------------------------------------------------------
+
+    // The virtual members are declared in their published slot order:
+    // destructor, load, setImagePreview, setProgramId. Moving one breaks
+    // binaries built against the library.
+
+    /// Hook called first by every setter with its withProgramId argument.
+    /// Override it to record the writing application; return false to veto
+    /// the change. This implementation does nothing and returns true.
+    virtual bool setProgramId(bool on = true) const;
 
     // ------------------------------------------------------------------
     // Tag dictionary
