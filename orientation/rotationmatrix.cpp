@@ -72,17 +72,17 @@ RotationMatrix::RotationMatrix(Pictavo::ImageOrientation orientation)
     set(e.m11, e.m12, e.m21, e.m22);
 }
 
-RotationMatrix::RotationMatrix(int m11, int m12, int m21, int m22)
-    : m11(m11), m12(m12), m21(m21), m22(m22)
+RotationMatrix::RotationMatrix(int a11, int a12, int a21, int a22)
+    : m11(a11), m12(a12), m21(a21), m22(a22)
 {
 }
 
-void RotationMatrix::set(int m11, int m12, int m21, int m22)
+void RotationMatrix::set(int a11, int a12, int a21, int a22)
 {
-    this->m11 = m11;
-    this->m12 = m12;
-    this->m21 = m21;
-    this->m22 = m22;
+    m11 = a11;
+    m12 = a12;
+    m21 = a21;
+    m22 = a22;
 }
 
 bool RotationMatrix::isNoTransform() const

@@ -4,6 +4,12 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
+# The documentation build needs Doxygen.
+for arg in "$@"; do
+  case "$arg" in
+    -DPICTAVO_BUILD_DOCS=ON|-DPICTAVO_BUILD_DOCS:BOOL=ON) "$root/scripts/deps.sh" doxygen ;;
+  esac
+done
 if [ ! -f "$build/CMakeCache.txt" ] || [ $# -gt 0 ]; then
   cmake -S "$root" -B "$build" "$@" >/dev/null
 fi

@@ -16,8 +16,38 @@ mkdir -p "$engine/apt/lists/partial" "$engine/apt/cache/archives/partial" "$engi
 
 packages=(libexiv2-dev libexiv2-28 libexiv2-data libc6 libstdc++6 libgcc-s1 libbrotli1
           libexpat1 libinireader0 libinih1 zlib1g)
+# The Debian archive this machine already uses for its own release, from its
+# package configuration: the first source whose suite is the release itself
+# (deb822 ".sources" files, then one-line ".list" files).
+debian_archive() {
+  local codename
+  codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+  [ -n "$codename" ] || return 1
+  local files=(/etc/apt/sources.list.d/*.sources)
+  if [ -e "${files[0]}" ]; then
+    awk -v rel="$codename" '
+      /^[[:space:]]*$/ { if (uri != "" && hit) { print uri; exit } uri = ""; hit = 0; next }
+      tolower($1) == "uris:" { uri = $2 }
+      tolower($1) == "suites:" { for (i = 2; i <= NF; i++) if ($i == rel) hit = 1 }
+      END { if (uri != "" && hit) print uri }' "${files[@]}" | head -n 1
+  fi
+  local lists=(/etc/apt/sources.list /etc/apt/sources.list.d/*.list)
+  for f in "${lists[@]}"; do
+    [ -f "$f" ] || continue
+    awk -v rel="$codename" '$1 == "deb" {
+        n = 2; if ($2 ~ /^\[/) { while (n <= NF && $n !~ /\]$/) n++; n++ }
+        if ($(n + 1) == rel) { print $n; exit } }' "$f"
+  done
+}
+
 if [ ! -f "$engine/.unpacked" ]; then
-  echo "deb [trusted=yes] http://deb.debian.org/debian trixie main" > "$engine/apt/sources.list"
+  archive=$(debian_archive | head -n 1 || true)
+  if [ -z "$archive" ]; then
+    echo "no Debian archive found in this machine's package configuration; nothing was tested against 0.28" >&2
+    exit 3
+  fi
+  # Only the release name changes: Debian 13 carries Exiv2 0.28.
+  echo "deb [trusted=yes] $archive trixie main" > "$engine/apt/sources.list"
   apt_opts=(-o Dir::Etc::sourcelist="$engine/apt/sources.list" -o Dir::Etc::sourceparts=-
             -o Dir::State::Lists="$engine/apt/lists" -o Dir::Cache="$engine/apt/cache"
             -o APT::Sandbox::User=root)

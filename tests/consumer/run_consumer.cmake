@@ -35,7 +35,26 @@ file(GLOB pcfile ${prefix}/lib*/pkgconfig/pictavo.pc ${prefix}/lib/*/pkgconfig/p
 if(NOT pcfile)
   message(FATAL_ERROR "pictavo.pc not installed")
 endif()
+# The README's C++ example must compile as it stands.
+file(READ ${README} readme)
+string(REGEX MATCH "```cpp\n([^`]*)```" example "${readme}")
+if(NOT CMAKE_MATCH_1)
+  message(FATAL_ERROR "no C++ example found in README.md")
+endif()
+file(WRITE ${WORK_DIR}/readme_example.cpp "${CMAKE_MATCH_1}")
+
 run(${CMAKE_COMMAND} -S ${CONSUMER_SOURCE} -B ${WORK_DIR}/build
-    -DCMAKE_PREFIX_PATH=${prefix} "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}")
+    -DCMAKE_PREFIX_PATH=${prefix} "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}"
+    -DREADME_EXAMPLE=${WORK_DIR}/readme_example.cpp)
 run(${CMAKE_COMMAND} --build ${WORK_DIR}/build)
 run(${WORK_DIR}/build/consumer)
+
+# The same consumer built with nothing but the flags of the pkg-config file.
+list(GET pcfile 0 pcfile)
+get_filename_component(pcdir ${pcfile} DIRECTORY)
+run(${CMAKE_COMMAND} -E env PKG_CONFIG_PATH=${pcdir} pkg-config --cflags --libs pictavo)
+string(STRIP "${out}" pcflags)
+separate_arguments(pcflags UNIX_COMMAND "${pcflags}")
+run(${CXX} -std=c++17 ${CONSUMER_SOURCE}/main.cpp -o ${WORK_DIR}/consumer_pc ${pcflags})
+get_filename_component(libdir ${pcdir} DIRECTORY)
+run(${CMAKE_COMMAND} -E env LD_LIBRARY_PATH=${libdir} ${WORK_DIR}/consumer_pc)

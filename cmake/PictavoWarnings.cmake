@@ -1,0 +1,4 @@
+# The warning flags of every target of the project, in one place.
+function(pictavo_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wshadow)
+endfunction()
