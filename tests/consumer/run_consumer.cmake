@@ -55,6 +55,7 @@ get_filename_component(pcdir ${pcfile} DIRECTORY)
 run(${CMAKE_COMMAND} -E env PKG_CONFIG_PATH=${pcdir} pkg-config --cflags --libs pictavo)
 string(STRIP "${out}" pcflags)
 separate_arguments(pcflags UNIX_COMMAND "${pcflags}")
-run(${CXX} -std=c++17 ${CONSUMER_SOURCE}/main.cpp -o ${WORK_DIR}/consumer_pc ${pcflags})
+separate_arguments(buildflags UNIX_COMMAND "${CXX_FLAGS}")   # a sanitizer build's flags
+run(${CXX} -std=c++17 ${buildflags} ${CONSUMER_SOURCE}/main.cpp -o ${WORK_DIR}/consumer_pc ${pcflags})
 get_filename_component(libdir ${pcdir} DIRECTORY)
 run(${CMAKE_COMMAND} -E env LD_LIBRARY_PATH=${libdir} ${WORK_DIR}/consumer_pc)
