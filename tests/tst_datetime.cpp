@@ -6,6 +6,8 @@
 
 #include <QTemporaryDir>
 
+#include <ctime>
+
 using PictavoIface::Pictavo;
 using namespace TestSupport;
 using namespace PropertyFixtures;
@@ -37,6 +39,64 @@ QString exifTool(const QString& file, const QStringList& tags)
     QStringList arguments{QStringLiteral("-s3"), QStringLiteral("-a")};
     arguments << tags << file;
     return QString::fromUtf8(runProgram(QStringLiteral("exiftool"), arguments).trimmed());
+}
+
+/// A date-time as text that tells a local time (no designator) from UTC ("Z")
+/// and an offset, milliseconds included.
+QString described(const QDateTime& value)
+{
+    return value.isValid() ? value.toString(Qt::ISODateWithMs) : QString();
+}
+
+/// The process runs in the time zone @p tz (a POSIX zone text, so no zone
+/// database is needed) while this lives; Qt and the engine's XMP toolkit both
+/// read the zone through the C library.
+class ScopedTimeZone
+{
+public:
+    explicit ScopedTimeZone(const QByteArray& tz)
+        : m_wasSet(qEnvironmentVariableIsSet("TZ")), m_old(qgetenv("TZ"))
+    {
+        qputenv("TZ", tz);
+        tzset();
+    }
+    ~ScopedTimeZone()
+    {
+        if (m_wasSet)
+            qputenv("TZ", m_old);
+        else
+            qunsetenv("TZ");
+        tzset();
+    }
+
+private:
+    bool m_wasSet;
+    QByteArray m_old;
+};
+
+/// An XMP packet holding the given "prefix:Name" attributes.
+QByteArray xmpPacket(const QList<QPair<const char*, const char*>>& properties)
+{
+    QByteArray attributes;
+    for (const auto& property : properties)
+        attributes += QByteArray(" ") + property.first + "=\"" + property.second + "\"";
+    return "<?xpacket begin=\"\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
+           "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+           "<rdf:Description rdf:about=\"\" xmlns:photoshop=\"http://ns.adobe.com/photoshop/1.0/\""
+           " xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" xmlns:exif=\"http://ns.adobe.com/exif/1.0/\""
+           + attributes + "/></rdf:RDF></x:xmpmeta>\n<?xpacket end=\"w\"?>\n";
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+/// ExifTool's date text ("yyyy:MM:dd hh:mm:ss[.ss][+hh:mm]") as a date-time.
+QDateTime fromExifTool(const QString& text)
+{
+    return QDateTime::fromString(text, Qt::ISODate);
 }
 
 } // namespace
@@ -196,6 +256,96 @@ private slots:
         QCOMPARE(iso(meta.getDigitizationDateTime(useCreation)), expected);
     }
 
+    void offsetAwareReading_data()
+    {
+        QTest::addColumn<QStringList>("entries");
+        QTest::addColumn<QString>("plain");      // getImageDateTime()
+        QTest::addColumn<QString>("withOffset"); // getImageDateTimeWithOffset()
+        QTest::addColumn<QString>("digitized");  // getDigitizationDateTimeWithOffset()
+
+        QTest::newRow("nothing") << QStringList() << QString() << QString() << QString();
+        QTest::newRow("exif without offset")
+            << QStringList{QStringLiteral("Exif.Photo.DateTimeOriginal=2021:05:12 12:21:21")}
+            << QStringLiteral("2021-05-12T12:21:21") << QStringLiteral("2021-05-12T12:21:21.000") << QString();
+        // The tags of the camera file that started this: every date with
+        // its offset and hundredths of a second.
+        const QStringList camera{QStringLiteral("Exif.Image.DateTime=2021:05:12 12:21:21"),
+                                 QStringLiteral("Exif.Photo.DateTimeOriginal=2021:05:12 12:21:21"),
+                                 QStringLiteral("Exif.Photo.DateTimeDigitized=2021:05:12 12:21:21"),
+                                 QStringLiteral("Exif.Photo.OffsetTime=+02:00"),
+                                 QStringLiteral("Exif.Photo.OffsetTimeOriginal=+02:00"),
+                                 QStringLiteral("Exif.Photo.OffsetTimeDigitized=+02:00"),
+                                 QStringLiteral("Exif.Photo.SubSecTime=92"),
+                                 QStringLiteral("Exif.Photo.SubSecTimeOriginal=92"),
+                                 QStringLiteral("Exif.Photo.SubSecTimeDigitized=92")};
+        QTest::newRow("exif with offsets and sub-seconds")
+            << camera << QStringLiteral("2021-05-12T12:21:21") << QStringLiteral("2021-05-12T12:21:21.920+02:00")
+            << QStringLiteral("2021-05-12T12:21:21.920+02:00");
+        QTest::newRow("each exif date with its own offset")
+            << QStringList{QStringLiteral("Exif.Photo.OffsetTimeOriginal=+09:00"),
+                           QStringLiteral("Exif.Photo.DateTimeDigitized=2021:03:04 05:06:07"),
+                           QStringLiteral("Exif.Photo.OffsetTimeDigitized=-03:30"),
+                           QStringLiteral("Exif.Photo.SubSecTimeOriginal=5")}
+            << QStringLiteral("2021-03-04T05:06:07") << QStringLiteral("2021-03-04T05:06:07.000-03:30")
+            << QStringLiteral("2021-03-04T05:06:07.000-03:30");
+        QTest::newRow("exif zero offset is utc")
+            << QStringList{QStringLiteral("Exif.Image.DateTime=2021:03:04 05:06:07"),
+                           QStringLiteral("Exif.Photo.OffsetTime=+00:00"), QStringLiteral("Exif.Photo.SubSecTime=5")}
+            << QStringLiteral("2021-03-04T05:06:07") << QStringLiteral("2021-03-04T05:06:07.500Z") << QString();
+        QTest::newRow("exif blank offset and sub-seconds are none")
+            << QStringList{QStringLiteral("Exif.Photo.DateTimeOriginal=2021:03:04 05:06:07"),
+                           QStringLiteral("Exif.Photo.OffsetTimeOriginal=   :  "),
+                           QStringLiteral("Exif.Photo.SubSecTimeOriginal=  ")}
+            << QStringLiteral("2021-03-04T05:06:07") << QStringLiteral("2021-03-04T05:06:07.000") << QString();
+        QTest::newRow("exif offsets out of form or range are none")
+            << QStringList{QStringLiteral("Exif.Photo.DateTimeOriginal=2021:03:04 05:06:07"),
+                           QStringLiteral("Exif.Photo.OffsetTimeOriginal=+15:00"),
+                           QStringLiteral("Exif.Photo.DateTimeDigitized=2021:03:04 05:06:07"),
+                           QStringLiteral("Exif.Photo.OffsetTimeDigitized=+2:00")}
+            << QStringLiteral("2021-03-04T05:06:07") << QStringLiteral("2021-03-04T05:06:07.000")
+            << QStringLiteral("2021-03-04T05:06:07.000");
+        QTest::newRow("long sub-seconds to the millisecond")
+            << QStringList{QStringLiteral("Exif.Photo.DateTimeOriginal=2021:03:04 05:06:07"),
+                           QStringLiteral("Exif.Photo.SubSecTimeOriginal=123456")}
+            << QStringLiteral("2021-03-04T05:06:07") << QStringLiteral("2021-03-04T05:06:07.123") << QString();
+        QTest::newRow("xmp utc")
+            << QStringList{QStringLiteral("Xmp.exif.DateTimeOriginal=2021-03-04T05:06:07Z")}
+            << QStringLiteral("2021-03-04T05:06:07Z") << QStringLiteral("2021-03-04T05:06:07.000Z") << QString();
+        QTest::newRow("xmp offset with fraction")
+            << QStringList{QStringLiteral("Xmp.xmp.CreateDate=2021-03-04T10:00:00.25+05:30"),
+                           QStringLiteral("Xmp.exif.DateTimeDigitized=2021-03-04T10:00:01-08:00")}
+            << QStringLiteral("2021-03-04T10:00:01-08:00") << QStringLiteral("2021-03-04T10:00:01.000-08:00")
+            << QStringLiteral("2021-03-04T10:00:01.000-08:00");
+        QTest::newRow("xmp fraction, no zone")
+            << QStringList{QStringLiteral("Xmp.xmp.CreateDate=2021-03-04T10:00:00.25")}
+            << QStringLiteral("2021-03-04T10:00:00") << QStringLiteral("2021-03-04T10:00:00.250") << QString();
+        QTest::newRow("iptc with offset")
+            << QStringList{QStringLiteral("Iptc.Application2.DateCreated=2021-03-04"),
+                           QStringLiteral("Iptc.Application2.TimeCreated=10:00:00+05:30"),
+                           QStringLiteral("Iptc.Application2.DigitizationDate=2021-03-03"),
+                           QStringLiteral("Iptc.Application2.DigitizationTime=23:30:00-04:00")}
+            << QStringLiteral("2021-03-04T10:00:00") << QStringLiteral("2021-03-04T10:00:00.000+05:30")
+            << QStringLiteral("2021-03-03T23:30:00.000-04:00");
+    }
+
+    void offsetAwareReading()
+    {
+        QFETCH(QStringList, entries);
+        QFETCH(QString, plain);
+        QFETCH(QString, withOffset);
+        QFETCH(QString, digitized);
+        Pictavo meta;
+        QVERIFY(fill(meta, entries));
+        QCOMPARE(iso(meta.getImageDateTime()), plain);
+        QCOMPARE(described(meta.getImageDateTimeWithOffset()), withOffset);
+        QCOMPARE(described(meta.getDigitizationDateTimeWithOffset()), digitized);
+        QCOMPARE(described(meta.getDigitizationDateTimeWithOffset(true)), digitized.isNull() ? withOffset : digitized);
+        // The wall-clock time is the one the plain reader gives.
+        const QDateTime found = meta.getImageDateTimeWithOffset();
+        QCOMPARE(found.date(), meta.getImageDateTime().date());
+        QCOMPARE(found.time().second(), meta.getImageDateTime().time().second());
+    }
+
     void setWritesEveryFamily()
     {
         HookedPictavo meta;
@@ -209,11 +359,14 @@ private slots:
                                 "Xmp.xmp.CreateDate", "Xmp.xmp.MetadataDate", "Xmp.xmp.ModifyDate",
                                 "Xmp.video.DateTimeOriginal", "Xmp.video.DateUTC", "Xmp.video.ModificationDate",
                                 "Xmp.exif.DateTimeDigitized", "Xmp.video.DateTimeDigitized"})
-            QCOMPARE(meta.getXmpTagString(key), QStringLiteral("2021-03-04T05:06:07+02:00"));
+            QCOMPARE(meta.getXmpTagString(key), QLatin1String(qstrcmp(key, "Xmp.video.DateUTC") == 0
+                                                              ? "2021-03-04T03:06:07Z" : "2021-03-04T05:06:07+02:00"));
         for (const char* key : {"Iptc.Application2.DateCreated", "Iptc.Application2.DigitizationDate"})
             QCOMPARE(meta.getIptcTagString(key), QStringLiteral("2021-03-04"));
         for (const char* key : {"Iptc.Application2.TimeCreated", "Iptc.Application2.DigitizationTime"})
-            QVERIFY(meta.getIptcTagString(key).startsWith(QLatin1String("05:06:07")));
+            QCOMPARE(meta.getIptcTagString(key), QStringLiteral("05:06:07+02:00"));
+        for (const char* key : {"Exif.Photo.OffsetTime", "Exif.Photo.OffsetTimeOriginal", "Exif.Photo.OffsetTimeDigitized"})
+            QCOMPARE(meta.getExifTagString(key), QStringLiteral("+02:00"));
 
         QCOMPARE(meta.getImageDateTime(), QDateTime(QDate(2021, 3, 4), QTime(5, 6, 7)));
         QCOMPARE(meta.getDigitizationDateTime(), QDateTime(QDate(2021, 3, 4), QTime(5, 6, 7)));
