@@ -5,6 +5,7 @@
 #include "propertyfixtures.h"
 
 #include <QTemporaryDir>
+#include <QTimeZone>
 
 #include <ctime>
 
@@ -93,10 +94,18 @@ bool writeFile(const QString& path, const QByteArray& bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
-/// ExifTool's date text ("yyyy:MM:dd hh:mm:ss[.ss][+hh:mm]") as a date-time.
-QDateTime fromExifTool(const QString& text)
+/// Checks that each of ExifTool's date texts ("yyyy:MM:dd hh:mm:ss[.ss][+hh:mm]")
+/// is the instant @p expected, as a local time or at @p offset.
+void checkInstants(const QStringList& texts, const QDateTime& expected, Qt::TimeSpec spec, int offset)
 {
-    return QDateTime::fromString(text, Qt::ISODate);
+    for (const QString& text : texts)
+    {
+        const QDateTime value = QDateTime::fromString(text, Qt::ISODate);
+        QVERIFY2(value == expected, qPrintable(text));
+        QVERIFY2((value.timeSpec() == Qt::LocalTime) == (spec == Qt::LocalTime), qPrintable(text));
+        if (spec != Qt::LocalTime)
+            QVERIFY2(value.offsetFromUtc() == offset, qPrintable(text));
+    }
 }
 
 } // namespace
@@ -372,6 +381,180 @@ private slots:
         QCOMPARE(meta.getDigitizationDateTime(), QDateTime(QDate(2021, 3, 4), QTime(5, 6, 7)));
     }
 
+    void oneInstantEverywhere_data()
+    {
+        QTest::addColumn<QByteArray>("tz");
+        QTest::addColumn<QDateTime>("given");
+        QTest::addColumn<QString>("offset");  // Exif "OffsetTime*", null when none is written
+        QTest::addColumn<QString>("subSecond"); // Exif "SubSecTime*", null when none is written
+        QTest::addColumn<QString>("iptcTime");
+        QTest::addColumn<QString>("dateUtc");
+
+        const QDate day(2024, 5, 17);
+        QTest::newRow("offset") << QByteArray("UTC0") << QDateTime(day, QTime(14, 30), Qt::OffsetFromUTC, 2 * 3600)
+                                << QStringLiteral("+02:00") << QString() << QStringLiteral("14:30:00+02:00")
+                                << QStringLiteral("2024-05-17T12:30:00Z");
+        QTest::newRow("utc with milliseconds")
+            << QByteArray("JST-9") << QDateTime(day, QTime(23, 30, 0, 250), Qt::UTC) << QStringLiteral("+00:00")
+            << QStringLiteral("25") << QStringLiteral("23:30:00+00:00") << QStringLiteral("2024-05-17T23:30:00.250Z");
+        QTest::newRow("negative half hour, the utc date is the next day")
+            << QByteArray("UTC0") << QDateTime(day, QTime(22, 0), Qt::OffsetFromUTC, -(3 * 3600 + 1800))
+            << QStringLiteral("-03:30") << QString() << QStringLiteral("22:00:00-03:30")
+            << QStringLiteral("2024-05-18T01:30:00Z");
+        QTest::newRow("time zone") << QByteArray("UTC0") << QDateTime(day, QTime(5, 6, 7, 8), QTimeZone(9 * 3600))
+                                   << QStringLiteral("+09:00") << QStringLiteral("008")
+                                   << QStringLiteral("05:06:07+09:00") << QStringLiteral("2024-05-16T20:06:07.008Z");
+        QTest::newRow("offset with seconds keeps the instant")
+            << QByteArray("UTC0") << QDateTime(day, QTime(14, 30), Qt::OffsetFromUTC, 5 * 3600 + 30 * 60 + 40)
+            << QStringLiteral("+05:31") << QString() << QStringLiteral("14:30:20+05:31")
+            << QStringLiteral("2024-05-17T08:59:20Z");
+        QTest::newRow("local time east") << QByteArray("IST-5:30") << QDateTime(day, QTime(14, 30)) << QString()
+                                         << QString() << QStringLiteral("14:30:00+05:30")
+                                         << QStringLiteral("2024-05-17T09:00:00Z");
+        QTest::newRow("local time west with milliseconds")
+            << QByteArray("BRT3") << QDateTime(day, QTime(22, 30, 0, 500)) << QString() << QStringLiteral("5")
+            << QStringLiteral("22:30:00-03:00") << QStringLiteral("2024-05-18T01:30:00.500Z");
+    }
+
+    void oneInstantEverywhere()
+    {
+        QFETCH(QByteArray, tz);
+        QFETCH(QDateTime, given);
+        QFETCH(QString, offset);
+        QFETCH(QString, subSecond);
+        QFETCH(QString, iptcTime);
+        QFETCH(QString, dateUtc);
+        const ScopedTimeZone zone(tz);
+        const bool local = given.timeSpec() == Qt::LocalTime;
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("instant.jpg"));
+        QVERIFY(writeImageFile(path, "JPEG"));
+        {
+            // Offsets and sub-seconds of an older date must not pair with the new one.
+            Pictavo meta(path);
+            QVERIFY(fill(meta, {QStringLiteral("Exif.Photo.OffsetTime=+09:00"),
+                                QStringLiteral("Exif.Photo.OffsetTimeOriginal=+09:00"),
+                                QStringLiteral("Exif.Photo.OffsetTimeDigitized=+09:00"),
+                                QStringLiteral("Exif.Photo.SubSecTime=77"),
+                                QStringLiteral("Exif.Photo.SubSecTimeOriginal=77"),
+                                QStringLiteral("Exif.Photo.SubSecTimeDigitized=77")}));
+            QVERIFY(meta.setImageDateTime(given, true));
+            QCOMPARE(meta.getXmpTagString("Xmp.video.DateUTC"), dateUtc);
+            QVERIFY(meta.applyChanges());
+        }
+
+        Pictavo reloaded(path);
+        for (const char* key : {"Exif.Photo.OffsetTime", "Exif.Photo.OffsetTimeOriginal", "Exif.Photo.OffsetTimeDigitized"})
+            QCOMPARE(reloaded.getExifTagString(key), offset);
+        for (const char* key : {"Exif.Photo.SubSecTime", "Exif.Photo.SubSecTimeOriginal", "Exif.Photo.SubSecTimeDigitized"})
+            QCOMPARE(reloaded.getExifTagString(key), subSecond);
+        QCOMPARE(reloaded.getIptcTagString("Iptc.Application2.TimeCreated"), iptcTime);
+        QCOMPARE(reloaded.getIptcTagString("Iptc.Application2.DigitizationTime"), iptcTime);
+        const QDateTime read = reloaded.getImageDateTimeWithOffset();
+        QCOMPARE(read, given);
+        QCOMPARE(read.timeSpec() == Qt::LocalTime, local);
+        QCOMPARE(read.offsetFromUtc(), qRound(given.offsetFromUtc() / 60.0) * 60); // whole minutes
+        QCOMPARE(reloaded.getDigitizationDateTimeWithOffset(), read);
+
+        // ExifTool reads the same instant from every family: the Exif dates
+        // with their sub-seconds and offsets, the XMP dates, the IPTC pairs.
+        const QStringList values = QString::fromUtf8(runProgram(QStringLiteral("exiftool"), {
+            QStringLiteral("-n"), QStringLiteral("-s3"), QStringLiteral("-f"),
+            QStringLiteral("-SubSecDateTimeOriginal"), QStringLiteral("-SubSecCreateDate"),
+            QStringLiteral("-SubSecModifyDate"), QStringLiteral("-EXIF:DateTimeOriginal"),
+            QStringLiteral("-XMP-exif:DateTimeOriginal"), QStringLiteral("-XMP-exif:DateTimeDigitized"),
+            QStringLiteral("-XMP-photoshop:DateCreated"), QStringLiteral("-XMP-xmp:CreateDate"),
+            QStringLiteral("-XMP-xmp:ModifyDate"), QStringLiteral("-IPTC:DateCreated"),
+            QStringLiteral("-IPTC:TimeCreated"), QStringLiteral("-IPTC:DigitalCreationDate"),
+            QStringLiteral("-IPTC:DigitalCreationTime"), path})).trimmed().split(QLatin1Char('\n'));
+        QCOMPARE(values.size(), 13);
+        // ExifTool composes a sub-second date only when there is a fraction
+        // or an offset; the Exif date alone is then the local time.
+        const Qt::TimeSpec spec = local ? Qt::LocalTime : Qt::OffsetFromUTC;
+        if (local && given.time().msec() == 0)
+        {
+            QCOMPARE(values.mid(0, 3), (QStringList{QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("-")}));
+            checkInstants({values.at(3)}, given, spec, 0);
+        }
+        else
+        {
+            checkInstants(values.mid(0, 3), given, spec, read.offsetFromUtc());
+        }
+        checkInstants(values.mid(4, 5), given, spec, read.offsetFromUtc());
+        // An IPTC time holds whole seconds, and always an offset: this
+        // machine's for a local time.
+        checkInstants({values.at(9) + QLatin1Char(' ') + values.at(10), values.at(11) + QLatin1Char(' ') + values.at(12)},
+                      given.addMSecs(-given.time().msec()), Qt::OffsetFromUTC,
+                      local ? given.offsetFromUtc() : read.offsetFromUtc());
+    }
+
+    void xmpFileDatesKeepTheirZone_data()
+    {
+        QTest::addColumn<QByteArray>("tz");
+        QTest::addColumn<bool>("standalone"); // the .xmp loaded itself, else as a sidecar
+        for (const char* tz : {"UTC0", "JST-9"})
+        {
+            QTest::addRow("sidecar, %s", tz) << QByteArray(tz) << false;
+            QTest::addRow("standalone, %s", tz) << QByteArray(tz) << true;
+        }
+    }
+
+    void xmpFileDatesKeepTheirZone()
+    {
+        // The engine presents an XMP file's dates as Exif converted into this
+        // machine's zone; what a file says must not depend on where it is read.
+        QFETCH(QByteArray, tz);
+        QFETCH(bool, standalone);
+        const ScopedTimeZone zone(tz);
+
+        QTemporaryDir dir;
+        const QString image = dir.filePath(QStringLiteral("photo.jpg"));
+        const QString sidecar = Pictavo::sidecarFilePathForFile(image);
+        QVERIFY(writeImageFile(image, "JPEG"));
+        QVERIFY(editWithEngine(image, [](Exiv2::Image& file) {
+            // The image's own date, offset and sub-seconds, replaced by the sidecar's.
+            file.exifData()["Exif.Photo.DateTimeOriginal"] = std::string("1999:09:09 09:09:09");
+            file.exifData()["Exif.Photo.OffsetTimeOriginal"] = std::string("-07:00");
+            file.exifData()["Exif.Photo.SubSecTimeOriginal"] = std::string("77");
+            file.exifData()["Exif.Photo.OffsetTime"] = std::string("-07:00");
+        }));
+        QVERIFY(writeFile(sidecar, xmpPacket({{"photoshop:DateCreated", "2021-03-04T10:00:00.25+05:30"},
+                                              {"xmp:CreateDate", "2005-11-21T17:07:14+01:00"},
+                                              {"xmp:ModifyDate", "2020-01-01T08:00:00"}})));
+
+        // The fault as the engine shows it, which also proves the zone took effect.
+        const PictavoIface::Engine::ImagePtr raw = readWithEngine(sidecar);
+        QVERIFY(raw);
+        QCOMPARE(QString::fromStdString(raw->exifData()["Exif.Photo.DateTimeDigitized"].toString()),
+                 QLatin1String(tz == "UTC0" ? "2005:11:21 16:07:14" : "2005:11:22 01:07:14"));
+
+        Pictavo meta;
+        meta.setUseXMPSidecar4Reading(!standalone);
+        QVERIFY(meta.load(standalone ? sidecar : image));
+        QCOMPARE(meta.getExifTagString("Exif.Photo.DateTimeOriginal"), QStringLiteral("2021:03:04 10:00:00"));
+        QCOMPARE(meta.getExifTagString("Exif.Photo.OffsetTimeOriginal"), QStringLiteral("+05:30"));
+        QCOMPARE(meta.getExifTagString("Exif.Photo.SubSecTimeOriginal"), QStringLiteral("25"));
+        QCOMPARE(meta.getExifTagString("Exif.Photo.DateTimeDigitized"), QStringLiteral("2005:11:21 17:07:14"));
+        QCOMPARE(meta.getExifTagString("Exif.Photo.OffsetTimeDigitized"), QStringLiteral("+01:00"));
+        QVERIFY(meta.getExifTagString("Exif.Photo.SubSecTimeDigitized").isNull());
+        QCOMPARE(meta.getExifTagString("Exif.Image.DateTime"), QStringLiteral("2020:01:01 08:00:00"));
+        QVERIFY(meta.getExifTagString("Exif.Photo.OffsetTime").isNull());
+
+        QCOMPARE(meta.getImageDateTime(), QDateTime(QDate(2021, 3, 4), QTime(10, 0)));
+        QCOMPARE(described(meta.getImageDateTimeWithOffset()), QStringLiteral("2021-03-04T10:00:00.250+05:30"));
+        QCOMPARE(described(meta.getDigitizationDateTimeWithOffset()), QStringLiteral("2005-11-21T17:07:14.000+01:00"));
+        if (standalone)
+            return;
+
+        // Saved into the image, ExifTool reads the instant the sidecar states.
+        QVERIFY(meta.applyChanges());
+        QCOMPARE(exifTool(image, {QStringLiteral("-n"), QStringLiteral("-SubSecDateTimeOriginal"),
+                                  QStringLiteral("-SubSecCreateDate")})
+                     .split(QLatin1Char('\n')),
+                 (QStringList{QStringLiteral("2021:03:04 10:00:00.25+05:30"), QStringLiteral("2005:11:21 17:07:14+01:00")}));
+    }
+
     void exifFormKeepsLatinDigits()
     {
         Pictavo meta;
@@ -431,6 +614,8 @@ private slots:
 
     void savedFileHoldsOnlyTheNewDate()
     {
+        // A local time's IPTC offset is this machine's.
+        const ScopedTimeZone zone("UTC0");
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("dated.jpg"));
         QVERIFY(writeImageFile(path, "JPEG"));
@@ -482,6 +667,31 @@ private slots:
         QCOMPARE(meta.getImageDateTime(), QDateTime(QDate(2018, 7, 6), QTime(5, 4, 3)));
         QVERIFY(meta.removeExifTag("Exif.Photo.DateTimeDigitized"));
         QCOMPARE(meta.getImageDateTime(), QDateTime(QDate(2017, 1, 2), QTime(3, 4, 5)));
+    }
+
+    void cameraOffsetsWrittenByExifToolReadBack()
+    {
+        // The tags a current camera records: every Exif date with its offset
+        // and hundredths of a second.
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("camera.jpg"));
+        QVERIFY(writeImageFile(path, "JPEG"));
+        runProgram(QStringLiteral("exiftool"),
+                   {QStringLiteral("-q"), QStringLiteral("-overwrite_original"),
+                    QStringLiteral("-EXIF:DateTimeOriginal=2021:05:12 12:21:21"),
+                    QStringLiteral("-EXIF:CreateDate=2021:05:12 12:21:21"),
+                    QStringLiteral("-EXIF:ModifyDate=2021:05:12 12:21:21"),
+                    QStringLiteral("-EXIF:OffsetTimeOriginal=+02:00"), QStringLiteral("-EXIF:OffsetTimeDigitized=+02:00"),
+                    QStringLiteral("-EXIF:OffsetTime=+02:00"), QStringLiteral("-EXIF:SubSecTimeOriginal=92"),
+                    QStringLiteral("-EXIF:SubSecTimeDigitized=92"), QStringLiteral("-EXIF:SubSecTime=92"), path});
+        QCOMPARE(exifTool(path, {QStringLiteral("-n"), QStringLiteral("-SubSecDateTimeOriginal")}),
+                 QStringLiteral("2021:05:12 12:21:21.92+02:00"));
+
+        Pictavo meta(path);
+        QCOMPARE(meta.getImageDateTime(), QDateTime(QDate(2021, 5, 12), QTime(12, 21, 21)));
+        QCOMPARE(meta.getImageDateTime().timeSpec(), Qt::LocalTime);
+        QCOMPARE(described(meta.getImageDateTimeWithOffset()), QStringLiteral("2021-05-12T12:21:21.920+02:00"));
+        QCOMPARE(described(meta.getDigitizationDateTimeWithOffset()), QStringLiteral("2021-05-12T12:21:21.920+02:00"));
     }
 
     void exifVariantDateKeepsLatinDigits()
