@@ -431,9 +431,12 @@ private slots:
         const QString path = dir.filePath(QStringLiteral("instant.jpg"));
         QVERIFY(writeImageFile(path, "JPEG"));
         {
-            // Offsets and sub-seconds of an older date must not pair with the new one.
+            // Offsets and sub-seconds of an older date must not pair with the
+            // new one (the 0.28 engine keeps an IPTC time's offset when it
+            // reads a time without one).
             Pictavo meta(path);
-            QVERIFY(fill(meta, {QStringLiteral("Exif.Photo.OffsetTime=+09:00"),
+            QVERIFY(fill(meta, {QStringLiteral("Iptc.Application2.TimeCreated=01:02:03+09:00"),
+                                QStringLiteral("Exif.Photo.OffsetTime=+09:00"),
                                 QStringLiteral("Exif.Photo.OffsetTimeOriginal=+09:00"),
                                 QStringLiteral("Exif.Photo.OffsetTimeDigitized=+09:00"),
                                 QStringLiteral("Exif.Photo.SubSecTime=77"),
