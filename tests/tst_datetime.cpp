@@ -95,15 +95,15 @@ bool writeFile(const QString& path, const QByteArray& bytes)
 }
 
 /// Checks that each of ExifTool's date texts ("yyyy:MM:dd hh:mm:ss[.ss][+hh:mm]")
-/// is the instant @p expected, as a local time or at @p offset.
-void checkInstants(const QStringList& texts, const QDateTime& expected, Qt::TimeSpec spec, int offset)
+/// is the instant @p expected, as a local time or (any other @p kind) at @p offset.
+void checkInstants(const QStringList& texts, const QDateTime& expected, Qt::TimeSpec kind, int offset)
 {
     for (const QString& text : texts)
     {
         const QDateTime value = QDateTime::fromString(text, Qt::ISODate);
         QVERIFY2(value == expected, qPrintable(text));
-        QVERIFY2((value.timeSpec() == Qt::LocalTime) == (spec == Qt::LocalTime), qPrintable(text));
-        if (spec != Qt::LocalTime)
+        QVERIFY2((value.timeSpec() == Qt::LocalTime) == (kind == Qt::LocalTime), qPrintable(text));
+        if (kind != Qt::LocalTime)
             QVERIFY2(value.offsetFromUtc() == offset, qPrintable(text));
     }
 }
@@ -474,17 +474,17 @@ private slots:
         QCOMPARE(values.size(), 13);
         // ExifTool composes a sub-second date only when there is a fraction
         // or an offset; the Exif date alone is then the local time.
-        const Qt::TimeSpec spec = local ? Qt::LocalTime : Qt::OffsetFromUTC;
+        const Qt::TimeSpec kind = local ? Qt::LocalTime : Qt::OffsetFromUTC;
         if (local && given.time().msec() == 0)
         {
             QCOMPARE(values.mid(0, 3), (QStringList{QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("-")}));
-            checkInstants({values.at(3)}, given, spec, 0);
+            checkInstants({values.at(3)}, given, kind, 0);
         }
         else
         {
-            checkInstants(values.mid(0, 3), given, spec, read.offsetFromUtc());
+            checkInstants(values.mid(0, 3), given, kind, read.offsetFromUtc());
         }
-        checkInstants(values.mid(4, 5), given, spec, read.offsetFromUtc());
+        checkInstants(values.mid(4, 5), given, kind, read.offsetFromUtc());
         // An IPTC time holds whole seconds, and always an offset: this
         // machine's for a local time.
         checkInstants({values.at(9) + QLatin1Char(' ') + values.at(10), values.at(11) + QLatin1Char(' ') + values.at(12)},
