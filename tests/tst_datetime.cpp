@@ -460,6 +460,18 @@ private slots:
         QCOMPARE(read.offsetFromUtc(), qRound(given.offsetFromUtc() / 60.0) * 60); // whole minutes
         QCOMPARE(reloaded.getDigitizationDateTimeWithOffset(), read);
 
+        // The exiv2 tool reads the offset, the IPTC time and the UTC date as written.
+        QStringList engineValues{offset, iptcTime, dateUtc};
+        engineValues.removeAll(QString());
+        QCOMPARE(QString::fromUtf8(runProgram(QStringLiteral("exiv2"),
+                                              {QStringLiteral("-K"), QStringLiteral("Exif.Photo.OffsetTimeOriginal"),
+                                               QStringLiteral("-K"), QStringLiteral("Iptc.Application2.TimeCreated"),
+                                               QStringLiteral("-K"), QStringLiteral("Xmp.video.DateUTC"),
+                                               QStringLiteral("-Pv"), path}))
+                     .trimmed()
+                     .split(QLatin1Char('\n')),
+                 engineValues);
+
         // ExifTool reads the same instant from every family: the Exif dates
         // with their sub-seconds and offsets, the XMP dates, the IPTC pairs.
         const QStringList values = QString::fromUtf8(runProgram(QStringLiteral("exiftool"), {
