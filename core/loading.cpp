@@ -3,6 +3,7 @@
 
 #include "core/pictavo_p.h"
 #include "core/xmptoolkit_p.h"
+#include "properties/datetime_p.h"
 
 #include <QFileInfo>
 
@@ -79,6 +80,9 @@ void Pictavo::Private::takeFrom(Exiv2::Image& image)
     pixelSize = QSize(static_cast<int>(image.pixelWidth()), static_cast<int>(image.pixelHeight()));
     mimeType  = QString::fromLatin1(image.mimeType().c_str());
     const std::string bytes = image.comment();
+    // A standalone XMP file: its dates as it states them, not as the engine
+    // converted them into this machine's zone.
+    restateXmpDatesInExif(image);
     MetadataSnapshot& s = snapshot();
     s.comment = QByteArray(bytes.data(), static_cast<int>(bytes.size()));
     s.exif    = std::move(image.exifData());
@@ -140,10 +144,14 @@ bool Pictavo::load(const QString& filePath) const
     return guarded(QStringLiteral("Cannot load XMP sidecar"), result, [&] {
         Engine::ImagePtr sidecar = Engine::openLocalFile(sidecarInfo.filePath());
         readMetadataLocked(*sidecar);
+        // The sidecar's dates as it states them (with their offsets), not as
+        // the engine converted them into this machine's zone.
+        restateXmpDatesInExif(*sidecar);
         MetadataSnapshot& s = d->snapshot();
         s.xmp = sidecar->xmpData();
         mergeKeys<Exiv2::ExifData, Exiv2::ExifKey>(s.exif, sidecar->exifData(), exifMirrorKeys, true);
         mergeKeys<Exiv2::ExifData, Exiv2::ExifKey>(s.exif, sidecar->exifData(), exifCopyKeys, false);
+        mergeExifDateCompanions(s.exif, sidecar->exifData());
         mergeKeys<Exiv2::IptcData, Exiv2::IptcKey>(s.iptc, sidecar->iptcData(), iptcMirrorKeys, true);
         mergeKeys<Exiv2::IptcData, Exiv2::IptcKey>(s.iptc, sidecar->iptcData(), iptcCopyKeys, false);
         return true;

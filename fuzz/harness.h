@@ -64,6 +64,8 @@ inline void fillMetadata(Exiv2::Image& image)
     exif["Exif.Image.Orientation"] = uint16_t(6);
     exif["Exif.Image.DateTime"] = std::string("2021:02:03 04:05:06");
     exif["Exif.Photo.DateTimeOriginal"] = std::string("2021:02:03 04:05:06");
+    exif["Exif.Photo.OffsetTimeOriginal"] = std::string("+02:00");
+    exif["Exif.Photo.SubSecTimeOriginal"] = std::string("25");
     exif["Exif.Photo.ExposureTime"] = Exiv2::URational(1, 250);
     exif["Exif.Photo.FNumber"] = Exiv2::URational(28, 10);
     exif["Exif.Photo.ISOSpeedRatings"] = uint16_t(200);
@@ -210,6 +212,8 @@ inline size_t readEverything(const Pictavo& container)
     note(container.getImageDateTime().isValid());
     note(container.getDigitizationDateTime(false).isValid());
     note(container.getDigitizationDateTime(true).isValid());
+    note(container.getImageDateTimeWithOffset().isValid());
+    note(container.getDigitizationDateTimeWithOffset(true).isValid());
     note(container.getImageDimensions().width());
     note(container.getImageColorWorkSpace());
 

@@ -816,6 +816,21 @@ void ToolTest::date()
     const QJsonObject object = runTool({QStringLiteral("date"), QStringLiteral("--json"), path}).json().at(0).toObject();
     QCOMPARE(object.value(QStringLiteral("dateTime")).toString(), QStringLiteral("2023-01-02T03:04:05"));
     QCOMPARE(object.value(QStringLiteral("digitizationDateTime")).toString(), QStringLiteral("2023-01-02T03:04:05"));
+
+    // A date with a zone is written with its offset, and shown with it.
+    QCOMPARE(runTool({QStringLiteral("date"), QStringLiteral("--digitized"),
+                      QStringLiteral("--set=2023-01-02T03:04:05.5+05:30"), path}).exitCode, 0);
+    QCOMPARE(runTool({QStringLiteral("date"), path}).out,
+             QByteArray("Date and time: 2023-01-02T03:04:05.500+05:30\nDigitized:     2023-01-02T03:04:05.500+05:30\n"));
+    QCOMPARE(TestSupport::runProgram(QStringLiteral("exiftool"),
+                                     {QStringLiteral("-n"), QStringLiteral("-s3"), QStringLiteral("-SubSecDateTimeOriginal"),
+                                      QStringLiteral("-IPTC:TimeCreated"), path}),
+             QByteArray("2023:01:02 03:04:05.5+05:30\n03:04:05+05:30\n"));
+    QCOMPARE(runTool({QStringLiteral("date"), QStringLiteral("--set=2023-01-02T03:04:05Z"), path}).exitCode, 0);
+    const QJsonObject zoned = runTool({QStringLiteral("date"), QStringLiteral("--json"), path}).json().at(0).toObject();
+    QCOMPARE(zoned.value(QStringLiteral("dateTime")).toString(), QStringLiteral("2023-01-02T03:04:05Z"));
+    QCOMPARE(zoned.value(QStringLiteral("digitizationDateTime")).toString(),
+             QStringLiteral("2023-01-02T03:04:05.500+05:30"));
 }
 
 void ToolTest::orientationChanges_data()

@@ -550,18 +550,43 @@ public:
 
     /// The date and time the picture was taken, from the first usable of the
     /// Exif, then XMP (video properties included), then IPTC sources; an
-    /// invalid QDateTime when there is none or on failure.
+    /// invalid QDateTime when there is none or on failure. An Exif or IPTC
+    /// source gives its wall-clock time as a local time; an XMP source as it
+    /// is written (with its zone and fraction, if any).
     QDateTime getImageDateTime() const;
+    /// The date and time of the source getImageDateTime() reads, with what
+    /// the file records beside it: the sub-seconds ("SubSecTime*" of an Exif
+    /// date, the fraction of an XMP date) and the offset from UTC (the
+    /// matching Exif "OffsetTime*", the XMP date's zone, the IPTC time's
+    /// offset). When an offset is recorded, timeSpec() is Qt::OffsetFromUTC
+    /// (Qt::UTC for a zero offset) and offsetFromUtc() gives it; when none is,
+    /// the wall-clock time as a Qt::LocalTime. An invalid QDateTime when
+    /// there is no date or on failure.
+    QDateTime getImageDateTimeWithOffset() const;
     /// Writes @p dateTime to every creation key of Exif ("yyyy:MM:dd hh:mm:ss"),
     /// XMP (ISO 8601) and IPTC (ISO date and time), and to the digitization
-    /// keys too with @p includeDigitized. False for an invalid @p dateTime
-    /// (before the program-id hook) and on failure; true otherwise.
+    /// keys too with @p includeDigitized, as one instant. A @p dateTime with
+    /// an offset (or in UTC, or in a time zone) is written as its wall-clock
+    /// time with that offset in whole minutes: Exif "OffsetTime",
+    /// "OffsetTimeOriginal" (and "OffsetTimeDigitized"), the zone of the XMP
+    /// dates, the offset of the IPTC times. A local time writes no offset in
+    /// Exif and XMP (older Exif offsets of the written dates are removed),
+    /// and this machine's offset at that date in IPTC, whose times always
+    /// hold one. "Xmp.video.DateUTC" gets the instant in UTC. Milliseconds
+    /// go to Exif "SubSecTime*" (removed when there are none) and to the XMP
+    /// fraction. False for an invalid @p dateTime (before the program-id
+    /// hook) and on failure; true otherwise.
     bool setImageDateTime(const QDateTime& dateTime, bool includeDigitized = false,
                           bool withProgramId = true) const;
     /// The date and time the picture was digitized, from Exif, XMP or IPTC.
     /// When there is none: getImageDateTime() with @p useCreationIfMissing,
     /// else an invalid QDateTime.
     QDateTime getDigitizationDateTime(bool useCreationIfMissing = false) const;
+    /// The date and time of the source getDigitizationDateTime() reads, with
+    /// its sub-seconds and offset as getImageDateTimeWithOffset() gives them.
+    /// When there is none: getImageDateTimeWithOffset() with
+    /// @p useCreationIfMissing, else an invalid QDateTime.
+    QDateTime getDigitizationDateTimeWithOffset(bool useCreationIfMissing = false) const;
 
     // ------------------------------------------------------------------
     // Image properties: dimensions, colour workspace, program identity

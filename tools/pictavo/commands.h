@@ -162,7 +162,8 @@ int libraryReportCount();
 // ---- image properties (shared by info and the commands that edit them) ----
 
 /// Adds the date and time and the digitization time ("dateTime",
-/// "digitizationDateTime": ISO 8601, null when absent) to @p job's output.
+/// "digitizationDateTime": ISO 8601 with the sub-seconds and the offset from
+/// UTC the file records, null when absent) to @p job's output.
 void addDateFields(FileJob& job);
 /// Adds the orientation ("orientation": the number, "orientationName": its
 /// rows and columns such as "right, top"; both null when none is recorded).

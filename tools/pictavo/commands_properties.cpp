@@ -15,14 +15,21 @@ using PictavoIface::RotationMatrix;
 namespace
 {
 
+/// ISO 8601 text of a date and time as the file records it: milliseconds
+/// when it has any, the offset from UTC when it has one (none for a local time).
+QString isoText(const QDateTime& dateTime)
+{
+    return dateTime.toString(dateTime.time().msec() != 0 ? Qt::ISODateWithMs : Qt::ISODate);
+}
+
 QJsonValue dateTimeValue(const QDateTime& dateTime)
 {
-    return dateTime.isValid() ? QJsonValue(dateTime.toString(Qt::ISODate)) : QJsonValue();
+    return dateTime.isValid() ? QJsonValue(isoText(dateTime)) : QJsonValue();
 }
 
 QString dateTimeText(const QDateTime& dateTime)
 {
-    return dateTime.isValid() ? dateTime.toString(Qt::ISODate) : QStringLiteral("none");
+    return dateTime.isValid() ? isoText(dateTime) : QStringLiteral("none");
 }
 
 /// The Exif name of @p orientation: where the stored first row and column
@@ -216,8 +223,10 @@ const Tool::Registration dateRegistration({
     QStringLiteral("date [OPTIONS] FILE... [--set ISO-8601 [--digitized]]"),
     QStringLiteral("print or set the date and time the picture was taken"),
     QStringLiteral("Prints the date and time each FILE was taken (from Exif, else XMP, else IPTC)\n"
-                   "and the time it was digitized, in ISO 8601. With --set (such as\n"
-                   "2024-05-17T14:30:00), writes it to every Exif, XMP and IPTC creation tag;\n"
+                   "and the time it was digitized, in ISO 8601, with the fraction of a second and\n"
+                   "the offset from UTC when the file records them. With --set (such as\n"
+                   "2024-05-17T14:30:00, or with a zone 2024-05-17T14:30:00+02:00 or ...Z),\n"
+                   "writes it to every Exif, XMP and IPTC creation tag, the offset included;\n"
                    "--digitized writes it to the digitization tags too."),
     []() {
         QList<Tool::Option> options = Tool::readingAndWritingOptions();
@@ -278,8 +287,8 @@ namespace Tool
 
 void addDateFields(FileJob& job)
 {
-    const QDateTime taken = job.container.getImageDateTime();
-    const QDateTime digitized = job.container.getDigitizationDateTime();
+    const QDateTime taken = job.container.getImageDateTimeWithOffset();
+    const QDateTime digitized = job.container.getDigitizationDateTimeWithOffset();
     job.field(QStringLiteral("Date and time"), dateTimeText(taken));
     job.field(QStringLiteral("Digitized"), dateTimeText(digitized));
     job.json.insert(QStringLiteral("dateTime"), dateTimeValue(taken));
