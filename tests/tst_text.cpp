@@ -7,6 +7,8 @@
 #include "iptcfixtures.h"
 
 #include <QSaveFile>
+#include <QScopeGuard>
+#include <QTextCodec>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -129,9 +131,11 @@ private Q_SLOTS:
 
 void TextTest::initTestCase()
 {
-    if (latin1Run() && runLocale().isEmpty())
-        QSKIP("no Latin-1 locale on this machine");
+    if (runLocale().isEmpty())
+        QSKIP(latin1Run() ? "no Latin-1 locale on this machine" : "no UTF-8 locale on this machine");
     QCOMPARE(QByteArray(nl_langinfo(CODESET)), latin1Run() ? QByteArray("ISO-8859-1") : QByteArray("UTF-8"));
+    // Qt's local 8-bit encoding: the locale's, as main() set it.
+    QCOMPARE(QString::fromLocal8Bit(latin1Run() ? "\xe9" : "\xc3\xa9"), QString(QChar(0xe9)));
 }
 
 void TextTest::exifText()
@@ -425,6 +429,12 @@ void TextTest::toolPrintsWhatLibraryReads()
     if (!haveTools())
         QSKIP("exiftool or exiv2 not installed");
 
+    // The tool decodes its arguments with its own Qt's local encoding:
+    // hand them over in that one.
+    QTextCodec* const local = QTextCodec::codecForLocale();
+    QTextCodec::setCodecForLocale(nullptr);
+    const auto restore = qScopeGuard([local] { QTextCodec::setCodecForLocale(local); });
+
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("raw.tif"));
     QVERIFY(writeImageFile(path, "TIFF"));
@@ -453,25 +463,22 @@ void TextTest::toolPrintsWhatLibraryReads()
              QStringList{QString::fromUtf8("Z\u00fcrich")});
 }
 
-/// Picks the locale of this run before Qt reads it: C.UTF-8, or with
-/// PICTAVO_TEST_LOCALE=latin1 the first Latin-1 locale the machine has.
+/// Picks the locale of this run before Qt reads it: a UTF-8 one (C.UTF-8
+/// first), or with PICTAVO_TEST_LOCALE=latin1 the first Latin-1 locale the
+/// machine has.
 static void chooseLocale()
 {
     QList<QByteArray> candidates;
-    if (!latin1Run())
-    {
-        candidates << "C.UTF-8" << "C.utf8";
-    }
-    else
-    {
+    if (latin1Run())
         candidates << "de_DE.ISO-8859-1" << "en_US.ISO-8859-1" << "fr_FR.ISO-8859-1" << "de_DE" << "en_US";
-        if (FILE* list = popen("locale -a 2>/dev/null", "r"))
-        {
-            char line[256];
-            while (std::fgets(line, sizeof line, list))
-                candidates << QByteArray(line).trimmed();
-            pclose(list);
-        }
+    else
+        candidates << "C.UTF-8" << "C.utf8" << "en_US.UTF-8";
+    if (FILE* list = popen("locale -a 2>/dev/null", "r"))
+    {
+        char line[256];
+        while (std::fgets(line, sizeof line, list))
+            candidates << QByteArray(line).trimmed();
+        pclose(list);
     }
     const QByteArray wanted = latin1Run() ? "ISO-8859-1" : "UTF-8";
     for (const QByteArray& name : qAsConst(candidates))
@@ -492,6 +499,11 @@ int main(int argc, char** argv)
 {
     chooseLocale();
     QCoreApplication app(argc, argv);   // takes the locale from LC_ALL
+    // A Qt built with ICU decodes local 8-bit text as UTF-8 whatever the
+    // locale; others follow the locale. The Latin-1 run takes the locale's
+    // encoding either way, as the second kind does.
+    if (latin1Run() && !runLocale().isEmpty())
+        QTextCodec::setCodecForLocale(QTextCodec::codecForName("ISO-8859-1"));
     Pictavo::initializeExiv2();
     TextTest test;
     QTEST_SET_MAIN_SOURCE_PATH
