@@ -2,59 +2,13 @@
 
 #include "core/comments_p.h"
 #include "core/pictavo_p.h"
-
-#include <QTextCodec>
+#include "core/text_p.h"
 
 namespace PictavoIface
 {
 
 namespace
 {
-
-bool isTextCharacter(unsigned char c)
-{
-    return (c >= 32 && c <= 126) || c == 7 || c == 8 || c == 9 || c == 10 || c == 12 || c == 13
-           || c == 27;
-}
-
-/// True when the C string holds only text characters below 128 and
-/// well-formed multi-byte sequences, at least one of them complete.
-bool looksLikeUtf8(const char* text)
-{
-    int multiByte = 0;
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; )
-    {
-        const unsigned char c = *p++;
-        if (c < 0x80)
-        {
-            if (!isTextCharacter(c))
-                return false;
-            continue;
-        }
-        int continuation;
-        if ((c & 0xE0) == 0xC0)
-            continuation = 1;
-        else if ((c & 0xF0) == 0xE0)
-            continuation = 2;
-        else if ((c & 0xF8) == 0xF0)
-            continuation = 3;
-        else if ((c & 0xFC) == 0xF8)
-            continuation = 4;
-        else if ((c & 0xFE) == 0xFC)
-            continuation = 5;
-        else
-            return false;   // 10xxxxxx or 1111111x in lead position
-        for (; continuation > 0; --continuation)
-        {
-            if (!*p)
-                return multiByte > 0;   // unfinished sequence at the end does not count
-            if ((*p++ & 0xC0) != 0x80)
-                return false;
-        }
-        ++multiByte;
-    }
-    return multiByte > 0;
-}
 
 /// The character-set name of an Exif comment, with or without the double
 /// quotes: the engine prints it bare ("charset=Ascii"), older writers quoted.
@@ -67,16 +21,6 @@ bool isCharset(const QByteArray& name, const char* bare)
 }
 
 } // namespace
-
-QString decodeTextBytes(const QByteArray& bytes)
-{
-    if (bytes.isEmpty())
-        return QString();
-    const char* text = bytes.constData();   // a QByteArray is always NUL-terminated
-    if (looksLikeUtf8(text))
-        return QString::fromUtf8(text);
-    return QString::fromLocal8Bit(text);
-}
 
 QString decodeExifComment(const Exiv2::Exifdatum& datum)
 {
@@ -98,14 +42,13 @@ QString decodeExifComment(const Exiv2::Exifdatum& datum)
         if (isCharset(charset, "Unicode"))
             return QString::fromUtf8(bytes);
         if (isCharset(charset, "Jis"))
-        {
-            // Without a JIS codec on the platform the bytes are guessed like any other text.
-            if (QTextCodec* codec = QTextCodec::codecForName("JIS7"))
-                return codec->toUnicode(bytes);
-            return decodeTextBytes(QByteArray(bytes));
-        }
+            return decodeJisText(bytes);
         if (isCharset(charset, "Ascii"))
             return QString::fromLatin1(bytes);
+        // Plain Exif text (the image description) follows the Exif text rule;
+        // a comment value of undefined character set is guessed.
+        if (datum.typeId() == Exiv2::asciiString)
+            return decodeExifText(QByteArray(bytes));
         return decodeTextBytes(QByteArray(bytes));
     });
 }

@@ -1,19 +1,16 @@
 #pragma once
 
-// Text decoders shared by the comment, Exif and XMP accessors.
+// The Exif comment decoder shared by the comment, Exif and XMP accessors;
+// the text rules it follows are in core/text_p.h.
+
+#include "core/text_p.h"
 
 #include <exiv2/exiv2.hpp>
 
-#include <QByteArray>
 #include <QString>
 
 namespace PictavoIface
 {
-
-/// Bytes as text: UTF-8 when they hold at least one well-formed multi-byte
-/// sequence and only text characters below 128, else the local 8-bit
-/// encoding. Stops at the first NUL; null for no bytes.
-QString decodeTextBytes(const QByteArray& bytes);
 
 /// The text of an Exif comment value ("Exif.Photo.UserComment"), decoded by
 /// the character set named in its "charset=" prefix. Null (and a report) on

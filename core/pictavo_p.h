@@ -4,10 +4,9 @@
 
 #include "core/enginecompat_p.h"
 #include "core/guard_p.h"
+#include "core/text_p.h"   // the text rules every member follows
 
 #include <QByteArray>
-#include <QDateTime>
-#include <QLocale>
 #include <QSharedData>
 #include <QSharedDataPointer>
 #include <QSize>
@@ -20,34 +19,6 @@ class QSaveFile;
 
 namespace PictavoIface
 {
-
-/// Text as the engine takes it for Exif: Latin-1, ending at the first NUL as
-/// a C string does.
-inline std::string latin1Text(const QString& text)
-{
-    return std::string(text.toLatin1().constData());
-}
-
-/// Text as the engine takes it for IPTC and XMP: UTF-8, ending at the first
-/// NUL as a C string does.
-inline std::string utf8Text(const QString& text)
-{
-    return std::string(text.toUtf8().constData());
-}
-
-/// Exif text of a date-time, as the date tags hold it ("yyyy:MM:dd
-/// hh:mm:ss"). Formatted in the C locale: Qt 5 formats a pattern with the
-/// system locale's digits (Arabic-Indic ones under an Arabic locale).
-inline std::string exifDateTimeText(const QDateTime& dateTime)
-{
-    return latin1Text(QLocale::c().toString(dateTime, QStringLiteral("yyyy:MM:dd hh:mm:ss")));
-}
-
-/// Sets IPTC dataset @p key to @p text in UTF-8 and marks the IPTC data as
-/// UTF-8 (ESC % G in "Iptc.Envelope.CharacterSet"), the rule of every IPTC
-/// text write. The marker is a string value of its own, so it holds the three
-/// bytes whatever type a dataset already there had.
-void setIptcUtf8Text(Exiv2::IptcData& iptc, const char* key, const QString& text);
 
 /// The context message of an XMP look-up by key, naming the key.
 QString xmpFindKeyContext(const char* key);

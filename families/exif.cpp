@@ -5,6 +5,7 @@
 #include "core/comments_p.h"
 #include "core/datalist_p.h"
 #include "core/pictavo_p.h"
+#include "core/text_p.h"
 
 #include <QDebug>
 
@@ -36,11 +37,11 @@ QString keyContext(const char* message, const char* key)
     return QString::fromLatin1(message).arg(QString::fromLatin1(key));
 }
 
-// Engine text as the library hands it out: up to its first NUL, decoded with
-// the local 8-bit encoding, line feeds optionally made blanks.
+// Engine text as the library hands it out: up to its first NUL, decoded by
+// the Exif text rule, line feeds optionally made blanks.
 QString printedText(const std::string& text, bool replaceLineBreaks)
 {
-    QString result = QString::fromLocal8Bit(text.c_str());
+    QString result = decodeExifText(text);
     if (replaceLineBreaks)
         result.replace(QLatin1Char('\n'), QLatin1Char(' '));
     return result;
@@ -118,7 +119,7 @@ bool Pictavo::setExifTagString(const char* key, const QString& value, bool withP
     if (!setProgramId(withProgramId))
         return false;
     return guardedStep(QStringLiteral("Cannot set Exif tag string into image using Exiv2 "), [&] {
-        d->exif()[keyText(key)] = latin1Text(value);
+        d->exif()[keyText(key)] = exifText(value);
     });
 }
 
@@ -350,7 +351,7 @@ QString Pictavo::createExifUserStringFromValue(const char* key, const QVariant& 
             break;
         case QVariant::Char:
         case QVariant::String:
-            datum = latin1Text(value.toString());
+            datum = exifText(value.toString());
             break;
         case QVariant::Date:
         case QVariant::DateTime:

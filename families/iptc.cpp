@@ -1,13 +1,13 @@
 // The IPTC members of the container: the block as a whole, single datasets by
 // key, the repeatable string lists and the printable data list.
 //
-// Character sets: IPTC carries no reliable encoding of its own, so every text
-// this library writes is UTF-8 and is announced by the ISO 2022 escape
-// ESC % G in "Iptc.Envelope.CharacterSet". Readers do not look at the marker;
-// each decodes with the fixed encoding its callers have always relied on.
+// Character sets: every text this library writes is UTF-8 and is announced
+// by the ISO 2022 escape ESC % G in "Iptc.Envelope.CharacterSet"; every
+// reader decodes by the data's own marker (core/text_p.h has the rule).
 
 #include "core/datalist_p.h"
 #include "core/pictavo_p.h"
+#include "core/text_p.h"
 
 #include <QDebug>
 
@@ -21,26 +21,18 @@ namespace PictavoIface
 namespace
 {
 
-const char* const charsetKey = "Iptc.Envelope.CharacterSet";
-
-/// ESC % G: the ISO 2022 escape sequence that announces UTF-8.
-const char utf8Marker[] = "\x1b%G";
+const char* const charsetKey = iptcCharsetKey;
+const char* const utf8Marker = iptcUtf8Marker;
 
 QString keyMessage(const char* format, const char* key)
 {
     return QString::fromLatin1(format).arg(QString::fromLatin1(key));
 }
 
-/// Text as far as its first NUL: engine strings may carry NULs from the file.
-QByteArray cutAtNul(const std::string& text)
-{
-    return QByteArray(text.c_str());
-}
-
 /// A dataset's key text, as the engine spells it, against the caller's key.
 bool hasKey(const Exiv2::Iptcdatum& datum, const QString& key)
 {
-    return QString::fromLocal8Bit(datum.key().c_str()) == key;
+    return QString::fromLatin1(datum.key().c_str()) == key;
 }
 
 /// The dataset as the engine writes it to a stream. A fresh stream each time:
@@ -49,26 +41,20 @@ QByteArray streamed(const Exiv2::Iptcdatum& datum)
 {
     std::ostringstream os;
     os << datum;
-    return cutAtNul(os.str());
-}
-
-enum class Decoding { Utf8, Latin1 };
-
-QString decoded(const QByteArray& bytes, Decoding decoding)
-{
-    return decoding == Decoding::Utf8 ? QString::fromUtf8(bytes) : QString::fromLatin1(bytes);
+    return untilNul(os.str());
 }
 
 /// The values of every dataset of @p key, in their order.
-QStringList readList(const Exiv2::IptcData& iptc, const char* key, Decoding decoding, bool replaceLineBreaks)
+QStringList readList(const Exiv2::IptcData& iptc, const char* key, bool replaceLineBreaks)
 {
     QStringList result;
     const QString wanted = QString::fromLatin1(key);
+    const bool marked = hasIptcUtf8Marker(iptc);
     for (const Exiv2::Iptcdatum& datum : iptc)
     {
         if (!hasKey(datum, wanted))
             continue;
-        QString text = decoded(cutAtNul(datum.toString()), decoding);
+        QString text = decodeIptcText(datum.toString(), marked);
         if (replaceLineBreaks)
             text.replace(QLatin1Char('\n'), QLatin1Char(' '));
         result << text;
@@ -86,13 +72,17 @@ bool replaceList(Pictavo::Private& d, const QString& context, const char* key, i
 {
     return guardedStep(context, [&] {
         Exiv2::IptcData work = d.iptc();
+        // The new entries are UTF-8 and the marker follows: text already
+        // there is made UTF-8 first, so that it keeps its meaning.
+        if (!hasIptcUtf8Marker(work))
+            convertIptcTextToUtf8(work);
         const QString wanted = QString::fromLatin1(key);
         for (auto it = work.begin(); it != work.end();)
         {
             bool erase = false;
             if (hasKey(*it, wanted))
             {
-                const QString text = QString::fromUtf8(cutAtNul(it->toString()));
+                const QString text = decodeIptcText(it->toString(), true);
                 erase = oldEntries.contains(text, Qt::CaseSensitive) ||
                         (removal == Removal::OldOrNew && newEntries.contains(text, Qt::CaseSensitive));
             }
@@ -100,11 +90,11 @@ bool replaceList(Pictavo::Private& d, const QString& context, const char* key, i
         }
 
         const Exiv2::IptcKey engineKey(key);
-        for (QString entry : newEntries)
+        for (const QString& entry : newEntries)
         {
-            entry.truncate(std::max(0, maxLength));
+            // The limit counts the bytes stored, as the IPTC standard does.
             Engine::ValuePtr value = Exiv2::Value::create(Exiv2::string);
-            value->read(utf8Text(entry));
+            value->read(iptcLimitedText(entry, maxLength));
             // A second dataset for a key that is not repeatable is refused by
             // the engine; such an entry is dropped.
             Engine::addIptc(work, engineKey, value.get());
@@ -115,12 +105,6 @@ bool replaceList(Pictavo::Private& d, const QString& context, const char* key, i
 }
 
 } // namespace
-
-void setIptcUtf8Text(Exiv2::IptcData& iptc, const char* key, const QString& text)
-{
-    iptc[key] = utf8Text(text);
-    iptc[charsetKey] = Exiv2::StringValue(utf8Marker);
-}
 
 // ---------------------------------------------------------------------------
 // Block, datasets and character set
@@ -230,7 +214,7 @@ QString Pictavo::getIptcTagString(const char* key, bool replaceLineBreaks) const
         const auto it = iptc.findKey(engineKey);
         if (it == iptc.end())
             return QString();
-        QString text = QString::fromLatin1(streamed(*it));
+        QString text = decodeIptcText(streamed(*it), hasIptcUtf8Marker(iptc));
         if (replaceLineBreaks)
             text.replace(QLatin1Char('\n'), QLatin1Char(' '));
         return text;
@@ -254,7 +238,7 @@ bool Pictavo::setIptcTagString(const char* key, const QString& value, bool withP
 QStringList Pictavo::getIptcTagsStringList(const char* key, bool replaceLineBreaks) const
 {
     return guarded(keyMessage("Cannot find Iptc key '%1' into image using Exiv2 ", key), QStringList(),
-                   [&] { return readList(d->iptc(), key, Decoding::Utf8, replaceLineBreaks); });
+                   [&] { return readList(d->iptc(), key, replaceLineBreaks); });
 }
 
 bool Pictavo::setIptcTagsStringList(const char* key, int maxLength, const QStringList& oldEntries,
@@ -277,7 +261,7 @@ QStringList Pictavo::getIptcKeywords() const
         const Exiv2::IptcData& iptc = d->iptc();
         if (iptc.empty())
             return QStringList();
-        const QStringList keywords = readList(iptc, "Iptc.Application2.Keywords", Decoding::Utf8, false);
+        const QStringList keywords = readList(iptc, "Iptc.Application2.Keywords", false);
         qCDebug(pictavoLog) << d->filePath << " ==> Read Iptc Keywords: " << keywords;
         return keywords;
     });
@@ -300,7 +284,7 @@ bool Pictavo::setIptcKeywords(const QStringList& oldKeywords, const QStringList&
 QStringList Pictavo::getIptcSubjects() const
 {
     return guarded(QStringLiteral("Cannot get Iptc Subjects from image using Exiv2 "), QStringList(), [&] {
-        return readList(d->iptc(), "Iptc.Application2.Subject", Decoding::Latin1, false);
+        return readList(d->iptc(), "Iptc.Application2.Subject", false);
     });
 }
 
@@ -320,7 +304,7 @@ bool Pictavo::setIptcSubjects(const QStringList& oldSubjects, const QStringList&
 QStringList Pictavo::getIptcSubCategories() const
 {
     return guarded(QStringLiteral("Cannot get Iptc Sub Categories from image using Exiv2 "), QStringList(), [&] {
-        return readList(d->iptc(), "Iptc.Application2.SuppCategory", Decoding::Latin1, false);
+        return readList(d->iptc(), "Iptc.Application2.SuppCategory", false);
     });
 }
 
@@ -345,14 +329,15 @@ Pictavo::TagValueMap Pictavo::getIptcTagsDataList(const QStringList& groupFilter
 {
     return guarded(QStringLiteral("Cannot parse Iptc metadata using Exiv2 "), TagValueMap(), [&] {
         const Exiv2::IptcData& iptc = d->iptc();
+        const bool marked = hasIptcUtf8Marker(iptc);
         // Repeated datasets (keywords, subjects) are joined in their stored order.
         return tagsDataList(
             iptc, groupFilter, invertFilter, RepeatedKey::Joined,
-            [](const std::string& key) { return QString::fromLocal8Bit(key.c_str()); },
+            [](const std::string& key) { return QString::fromLatin1(key.c_str()); },
             [&](const Exiv2::Iptcdatum& datum, const std::string& key) {
                 if (key == charsetKey)
                     return QString::fromLatin1(iptc.detectCharset());
-                return QString::fromUtf8(streamed(datum));
+                return decodeIptcText(streamed(datum), marked);
             });
     });
 }

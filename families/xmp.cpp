@@ -5,6 +5,7 @@
 #include "core/comments_p.h"
 #include "core/datalist_p.h"
 #include "core/pictavo_p.h"
+#include "core/text_p.h"
 #include "core/xmptoolkit_p.h"
 
 #include <QDebug>
@@ -21,12 +22,6 @@ QString xmpFindKeyContext(const char* key)
 
 namespace
 {
-
-/// Text read back from the engine: UTF-8 up to its first NUL byte.
-QString fromEngineText(const std::string& text)
-{
-    return QString::fromUtf8(text.c_str());
-}
 
 QString withLineBreaks(QString text, bool replaceLineBreaks)
 {
@@ -71,7 +66,7 @@ QStringList itemsOf(const Exiv2::Xmpdatum& array, bool replaceLineBreaks)
 {
     QStringList items;
     for (long i = 0; i < Engine::count(array.value()); ++i)
-        items << withLineBreaks(fromEngineText(array.toString(i)), replaceLineBreaks);
+        items << withLineBreaks(decodeXmpText(array.toString(i)), replaceLineBreaks);
     return items;
 }
 
@@ -130,7 +125,7 @@ QString Pictavo::getXmpTagString(const char* xmpTagName, bool replaceLineBreaks)
         const auto it = xmp.findKey(Exiv2::XmpKey(xmpTagName));
         if (it == xmp.end())
             return QString();
-        return withLineBreaks(fromEngineText(printed(*it)), replaceLineBreaks);
+        return withLineBreaks(decodeXmpText(printed(*it)), replaceLineBreaks);
     });
 }
 
@@ -204,8 +199,8 @@ Pictavo::LangTextMap Pictavo::getXmpTagStringListLangAlt(const char* xmpTagName,
             if (!alt)
                 continue;
             for (const auto& entry : alt->value_)
-                alternatives.insert(fromEngineText(entry.first),
-                                    withLineBreaks(fromEngineText(entry.second), replaceLineBreaks));
+                alternatives.insert(decodeXmpText(entry.first),
+                                    withLineBreaks(decodeXmpText(entry.second), replaceLineBreaks));
             break;
         }
         return alternatives;
@@ -246,8 +241,8 @@ QString Pictavo::getXmpTagStringLangAlt(const char* xmpTagName, const QString& l
             if (!alt)
                 continue;
             for (const auto& entry : alt->value_)
-                if (fromEngineText(entry.first) == code)
-                    return withLineBreaks(fromEngineText(entry.second), replaceLineBreaks);
+                if (decodeXmpText(entry.first) == code)
+                    return withLineBreaks(decodeXmpText(entry.second), replaceLineBreaks);
         }
         return QString();
     });
@@ -456,12 +451,12 @@ QVariant Pictavo::getXmpTagVariant(const char* xmpTagName, bool rationalAsPair, 
             case Exiv2::asciiString:
             case Exiv2::string:
             case Exiv2::comment:
-                return QVariant(withLineBreaks(QString::fromLocal8Bit(printed(*it).c_str()), replaceLineBreaks));
+                return QVariant(withLineBreaks(decodeXmpText(printed(*it)), replaceLineBreaks));
             case Exiv2::date:
             case Exiv2::time:
                 return QVariant(QDateTime::fromString(QString::fromLatin1(value.toString().c_str()), Qt::ISODate));
             case Exiv2::xmpText:
-                return QVariant(withLineBreaks(fromEngineText(printed(*it)), replaceLineBreaks));
+                return QVariant(withLineBreaks(decodeXmpText(printed(*it)), replaceLineBreaks));
             case Exiv2::xmpAlt:
             case Exiv2::xmpBag:
             case Exiv2::xmpSeq:
@@ -472,7 +467,7 @@ QVariant Pictavo::getXmpTagVariant(const char* xmpTagName, bool rationalAsPair, 
                 QVariantMap alternatives;
                 if (const Exiv2::LangAltValue* alt = langAltOf(*it))
                     for (const auto& entry : alt->value_)
-                        alternatives.insert(fromEngineText(entry.first), fromEngineText(entry.second));
+                        alternatives.insert(decodeXmpText(entry.first), decodeXmpText(entry.second));
                 return QVariant(alternatives);
             }
             default:
@@ -488,7 +483,7 @@ Pictavo::TagValueMap Pictavo::getXmpTagsDataList(const QStringList& groupFilter,
             d->xmp(), groupFilter, invertFilter, RepeatedKey::Joined,
             [](const std::string& key) { return QString::fromLatin1(key.c_str()); },
             [](const Exiv2::Xmpdatum& datum, const std::string&) {
-                const QString value = fromEngineText(printed(datum));
+                const QString value = decodeXmpText(printed(datum));
                 if (datum.typeId() != Exiv2::langAlt)
                     return value;
                 // Only the text: the language prefix of the first alternative goes.

@@ -4,6 +4,7 @@
 // family concerned.
 
 #include "core/pictavo_p.h"
+#include "core/text_p.h"
 #include "properties/properties_p.h"
 
 #include <algorithm>
@@ -35,8 +36,7 @@ const SizeKeys xmpSizeKeys[] = {
 /// Writes a program name or version to IPTC. Plain ASCII reads the same in
 /// every character set and leaves the file's marker alone. Other text is
 /// written as UTF-8 and announced by the marker, as every IPTC text write of
-/// the library does: Latin-1 bytes would be misread as soon as the marker is
-/// there, set before or by the next IPTC text write.
+/// the library does (the datasets already there converted first).
 void setIptcProgramText(Exiv2::IptcData& iptc, const char* key, const QString& text)
 {
     const bool ascii = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
@@ -173,10 +173,10 @@ bool Pictavo::setImageProgramId(const QString& program, const QString& version) 
         const QString software = program + QLatin1Char('-') + version;
 
         Exiv2::ExifData& exif = d->exif();
-        exif["Exif.Image.ProcessingSoftware"] = latin1Text(software);
+        exif["Exif.Image.ProcessingSoftware"] = exifText(software);
         // An existing software tag is normally the camera's firmware: kept.
         if (exif.findKey(Exiv2::ExifKey("Exif.Image.Software")) == exif.end())
-            exif["Exif.Image.Software"] = latin1Text(software);
+            exif["Exif.Image.Software"] = exifText(software);
 
         // The creating tool is named only in XMP that exists already.
         const Exiv2::XmpData& xmp = d->xmp();

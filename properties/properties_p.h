@@ -3,6 +3,7 @@
 // Helpers shared by the composite property readers.
 
 #include "core/enginecompat_p.h"
+#include "core/text_p.h"
 
 #include <QString>
 
@@ -23,7 +24,7 @@ inline QString xmpStoredText(const Exiv2::XmpData& xmp, const char* key)
     if (it == xmp.end())
         return QString();
     const Exiv2::Value& value = it->value();
-    return QString::fromUtf8(value.toString().c_str());
+    return decodeXmpText(value.toString());
 }
 
 /// Component 0 of the first Exif datum with @p key as an unsigned 32-bit

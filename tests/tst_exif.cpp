@@ -67,7 +67,7 @@ private Q_SLOTS:
     void setExifReportsFileOfFailure();
     void removeFirstOnly();
     void removeFailures();
-    void stringSetterLatin1();
+    void stringSetterUtf8();
     void stringSetterKeepsType();
     void stringGetter();
     void integerSetterAndGetter_data();
@@ -82,7 +82,7 @@ private Q_SLOTS:
     void hookRefusalChangesNothing_data();
     void hookRefusalChangesNothing();
     void sharedSnapshotIsNotChanged();
-    void latin1ReadsBackInOutsideReaders();
+    void utf8ReadsBackInOutsideReaders();
 };
 
 void ExifTest::blockEncoding()
@@ -204,12 +204,12 @@ void ExifTest::removeFailures()
     QVERIFY(container.hasExif());
 }
 
-void ExifTest::stringSetterLatin1()
+void ExifTest::stringSetterUtf8()
 {
     Pictavo container;
     QVERIFY(container.setExifTagString("Exif.Image.Artist", QString::fromUtf8("Ren\xc3\xa9 \xe2\x82\xac")));
-    // Latin-1 byte for e-acute, "?" for the euro sign, then the ASCII NUL.
-    QCOMPARE(container.getExifTagData("Exif.Image.Artist"), QByteArray("Ren\xe9 ?\0", 7));
+    // UTF-8 for e-acute and the euro sign, then the ASCII NUL.
+    QCOMPARE(container.getExifTagData("Exif.Image.Artist"), QByteArray("Ren\xc3\xa9 \xe2\x82\xac\0", 10));
 
     // Text is cut at its first NUL.
     QVERIFY(container.setExifTagString("Exif.Image.Artist", QString::fromLatin1("ab\0cd", 5)));
@@ -497,16 +497,16 @@ void ExifTest::sharedSnapshotIsNotChanged()
     QVERIFY(third.getExifTagString("Exif.Image.Make").isNull());
 }
 
-void ExifTest::latin1ReadsBackInOutsideReaders()
+void ExifTest::utf8ReadsBackInOutsideReaders()
 {
     // Text set through the library, written into a file by the raw engine,
-    // holds the Latin-1 byte E9 as ExifTool and the exiv2 tool see it.
+    // holds the UTF-8 bytes C3 A9 as ExifTool and the exiv2 tool see them.
     Pictavo container;
     QVERIFY(container.setExifTagString("Exif.Image.Artist", QString::fromUtf8("Ren\xc3\xa9")));
     const Exiv2::ExifData exif = decodeRaw(container.getExifEncoded());
 
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("latin1.jpg"));
+    const QString path = dir.filePath(QStringLiteral("utf8.jpg"));
     QVERIFY(writeImageFile(path, "JPEG"));
     QVERIFY(editWithEngine(path, [&](Exiv2::Image& image) { image.setExifData(exif); }));
 
@@ -514,15 +514,16 @@ void ExifTest::latin1ReadsBackInOutsideReaders()
     const QByteArray exiftool = runProgram(QStringLiteral("exiftool"),
                                            {QStringLiteral("-b"), QStringLiteral("-EXIF:Artist"), path}, &rc);
     QCOMPARE(rc, 0);
-    QCOMPARE(exiftool, QByteArray("Ren\xe9"));
+    QCOMPARE(exiftool, QByteArray("Ren\xc3\xa9"));
     const QByteArray exiv2 = runProgram(QStringLiteral("exiv2"),
                                         {QStringLiteral("-q"), QStringLiteral("-Pv"),
                                          QStringLiteral("-g"), QStringLiteral("Exif.Image.Artist"), path}, &rc);
     QCOMPARE(rc, 0);
-    QCOMPARE(exiv2.trimmed(), QByteArray("Ren\xe9"));
+    QCOMPARE(exiv2.trimmed(), QByteArray("Ren\xc3\xa9"));
 
     Pictavo reloaded(path);
-    QCOMPARE(reloaded.getExifTagData("Exif.Image.Artist"), QByteArray("Ren\xe9\0", 5));
+    QCOMPARE(reloaded.getExifTagData("Exif.Image.Artist"), QByteArray("Ren\xc3\xa9\0", 6));
+    QCOMPARE(reloaded.getExifTagString("Exif.Image.Artist"), QString::fromUtf8("Ren\xc3\xa9"));
 }
 
 PICTAVO_TEST_MAIN(ExifTest)

@@ -458,9 +458,9 @@ void ExifValuesTest::captionWrite_data()
 
     QTest::newRow("ascii") << QStringLiteral("Beach") << QByteArray("Beach\0", 6) << QByteArray("ASCII\0\0\0", 8);
     QTest::newRow("empty") << QStringLiteral("") << QByteArray("\0", 1) << QByteArray("ASCII\0\0\0", 8);
-    QTest::newRow("e-acute") << QString::fromUtf8("Caf\xc3\xa9") << QByteArray("Caf\xe9\0", 5)
+    QTest::newRow("e-acute") << QString::fromUtf8("Caf\xc3\xa9") << QByteArray("Caf\xc3\xa9\0", 6)
                              << QByteArray("UNICODE\0", 8);
-    QTest::newRow("euro") << QString::fromUtf8("5 \xe2\x82\xac") << QByteArray("5 ?\0", 4)
+    QTest::newRow("euro") << QString::fromUtf8("5 \xe2\x82\xac") << QByteArray("5 \xe2\x82\xac\0", 6)
                           << QByteArray("UNICODE\0", 8);
 }
 
@@ -554,7 +554,7 @@ void ExifValuesTest::captionReadsBackInExifTool()
     QCOMPARE(QString::fromUtf8(comment), caption);
     const QByteArray description = runProgram(
         QStringLiteral("exiftool"), {QStringLiteral("-b"), QStringLiteral("-EXIF:ImageDescription"), path}, &rc);
-    QCOMPARE(description, QByteArray("Caf\xe9 5 ?"));
+    QCOMPARE(description, caption.toUtf8());
 
     Pictavo reloaded(path);
     QCOMPARE(reloaded.getExifComment(), caption);

@@ -128,8 +128,8 @@ void TestIptc::stringIsUtf8WithMarker()
                           QStringLiteral("Iptc.Application2.Caption=") + QString::fromLatin1(QByteArray("M\xc3\xbcller").toHex())}));
     QCOMPARE(meta.getIptcTagData("Iptc.Envelope.CharacterSet"), utf8Marker);
 
-    // The string getter reads Latin-1: the two UTF-8 bytes come back as two letters.
-    QCOMPARE(meta.getIptcTagString("Iptc.Application2.Caption"), QString::fromUtf8("M\u00c3\u00bcller"));
+    // The string getter reads by the marker: the letter comes back.
+    QCOMPARE(meta.getIptcTagString("Iptc.Application2.Caption"), QString::fromUtf8("M\u00fcller"));
 
     // Plain ASCII still sets the marker.
     Pictavo ascii;

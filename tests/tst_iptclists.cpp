@@ -69,7 +69,7 @@ private Q_SLOTS:
     void replaceRules_data();
     void replaceRules();
     void otherDatasetsKeepTheirPlaces();
-    void limitsCountUtf16Units();
+    void limitsCountBytes();
     void cutEntryDoesNotMatchUncut();
     void nonRepeatableKeyKeepsOne();
     void markerSetLastWithHookFalse();
@@ -161,20 +161,20 @@ void TestIptcLists::otherDatasetsKeepTheirPlaces()
                                                    {"Iptc.Application2.Keywords", "z"}}));
 }
 
-void TestIptcLists::limitsCountUtf16Units()
+void TestIptcLists::limitsCountBytes()
 {
     Pictavo meta;
-    // 70 letters outside ASCII: the limit counts characters, not UTF-8 bytes.
+    // 70 letters outside ASCII: the limit counts UTF-8 bytes, two a letter.
     QVERIFY(meta.setIptcKeywords({}, {QString(70, QChar(0x00e9))}));
-    QCOMPARE(storedValues(meta, keywordsKey), QList<QByteArray>{QString(64, QChar(0x00e9)).toUtf8()});
-    QCOMPARE(meta.getIptcKeywords(), QStringList{QString(64, QChar(0x00e9))});
+    QCOMPARE(storedValues(meta, keywordsKey), QList<QByteArray>{QString(32, QChar(0x00e9)).toUtf8()});
+    QCOMPARE(meta.getIptcKeywords(), QStringList{QString(32, QChar(0x00e9))});
 
-    // Characters beyond the BMP take two UTF-16 units each.
+    // Characters beyond the BMP take four bytes each and are never split.
     QString faces;
     for (int i = 0; i < 20; ++i)
         faces += QString::fromUtf8("\xf0\x9f\x98\x80");
     QVERIFY(meta.setIptcSubCategories({}, {faces}));
-    QCOMPARE(storedValues(meta, categoryKey), QList<QByteArray>{faces.left(32).toUtf8()});
+    QCOMPARE(storedValues(meta, categoryKey), QList<QByteArray>{faces.left(16).toUtf8()});
 }
 
 void TestIptcLists::cutEntryDoesNotMatchUncut()
@@ -245,10 +245,10 @@ void TestIptcLists::readersDecoding()
     QVERIFY(meta.setIptcSubCategories({}, {word}));
     QCOMPARE(storedValues(meta, keywordsKey), QList<QByteArray>{word.toUtf8()});
 
-    const QString asLatin1 = QString::fromLatin1(word.toUtf8());
+    // Every reader decodes by the marker the setters set.
     QCOMPARE(meta.getIptcKeywords(), QStringList{word});
-    QCOMPARE(meta.getIptcSubjects(), QStringList{asLatin1});
-    QCOMPARE(meta.getIptcSubCategories(), QStringList{asLatin1});
+    QCOMPARE(meta.getIptcSubjects(), QStringList{word});
+    QCOMPARE(meta.getIptcSubCategories(), QStringList{word});
     QCOMPARE(meta.getIptcTagsStringList(subjectKey), QStringList{word});
 
     // Old entries are compared as UTF-8 text, so the non-ASCII word is found.

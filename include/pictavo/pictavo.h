@@ -262,9 +262,9 @@ public:
     /// Removes the first tag with @p key. True when one was removed; false when
     /// none has the key or on failure.
     bool removeExifTag(const char* key, bool withProgramId = true) const;
-    /// Sets the tag @p key (created when absent) from @p value in Latin-1
-    /// (other characters become "?"), read by the tag's value type. True once
-    /// assigned; false on failure.
+    /// Sets the tag @p key (created when absent) from @p value in UTF-8, up
+    /// to its first NUL, read by the tag's value type. True once assigned;
+    /// false on failure.
     bool setExifTagString(const char* key, const QString& value, bool withProgramId = true) const;
     /// Sets the tag @p key to one signed 32-bit integer (the low 32 bits of
     /// @p value). True once assigned; false on failure.
@@ -277,8 +277,9 @@ public:
     /// True once assigned; false for empty @p data or on failure.
     bool setExifTagData(const char* key, const QByteArray& data, bool withProgramId = true) const;
     /// The tag's value as the engine prints it for people (other tags taken
-    /// into account); line feeds become blanks with @p replaceLineBreaks.
-    /// Null when the tag is absent or on failure.
+    /// into account), decoded as UTF-8 when valid, else as Latin-1; line
+    /// feeds become blanks with @p replaceLineBreaks. Null when the tag is
+    /// absent or on failure.
     QString getExifTagString(const char* key, bool replaceLineBreaks = false) const;
     /// getExifTagLong() of component 0.
     bool getExifTagLong(const char* key, long& value) const;
@@ -323,7 +324,7 @@ public:
     /// The caption: the user comment, else the image description unless it
     /// is a camera's default text. Null when there is none or on failure.
     QString getExifComment() const;
-    /// Writes @p comment as the image description (Latin-1) and the user
+    /// Writes @p comment as the image description (UTF-8) and the user
     /// comment (Ascii or Unicode as the text needs); a null @p comment removes
     /// both. True when written or removed; false on failure.
     bool setExifComment(const QString& comment, bool withProgramId = true) const;
@@ -358,46 +359,54 @@ public:
     bool setIptcTagData(const char* key, const QByteArray& data, bool withProgramId = true) const;
     /// The bytes of the first dataset of @p key; empty when absent or on failure.
     QByteArray getIptcTagData(const char* key) const;
-    /// The first dataset of @p key as text, decoded as Latin-1; with
-    /// @p replaceLineBreaks every line feed becomes a blank. Null when the
-    /// key is absent or on failure.
+    /// The first dataset of @p key as text, decoded by the IPTC character-set
+    /// rule (UTF-8 with the UTF-8 marker; without it UTF-8 when valid, else
+    /// Latin-1); with @p replaceLineBreaks every line feed becomes a blank.
+    /// Null when the key is absent or on failure.
     QString getIptcTagString(const char* key, bool replaceLineBreaks = false) const;
     /// Sets the first dataset of @p key (appended when absent) to @p value
     /// encoded as UTF-8, then marks the IPTC data as UTF-8 in
-    /// "Iptc.Envelope.CharacterSet". True once both are set; false on failure.
+    /// "Iptc.Envelope.CharacterSet" (datasets already there that are not
+    /// UTF-8 are converted from Latin-1 first when the marker is new). True
+    /// once both are set; false on failure.
     bool setIptcTagString(const char* key, const QString& value, bool withProgramId = true) const;
 
     // ------------------------------------------------------------------
     // IPTC: repeatable string lists and data list
     // ------------------------------------------------------------------
 
-    /// The values of every dataset of @p key, in their order, decoded as
-    /// UTF-8; with @p replaceLineBreaks every line feed becomes a blank.
+    /// The values of every dataset of @p key, in their order, decoded by the
+    /// IPTC character-set rule (see getIptcTagString()); with
+    /// @p replaceLineBreaks every line feed becomes a blank.
     /// Empty when there is none or on failure.
     QStringList getIptcTagsStringList(const char* key, bool replaceLineBreaks = false) const;
     /// Removes the datasets of @p key whose value is in @p oldEntries or in
     /// @p newEntries, then appends one dataset per entry of @p newEntries, each
-    /// cut to @p maxLength UTF-16 code units, and marks the IPTC data as UTF-8.
+    /// cut to at most @p maxLength bytes of UTF-8 at a character boundary, and
+    /// marks the IPTC data as UTF-8 (as setIptcTagString() does).
     /// Other datasets stay in place. True once done; false on failure, with
     /// the IPTC data unchanged.
     bool setIptcTagsStringList(const char* key, int maxLength, const QStringList& oldEntries,
                                const QStringList& newEntries, bool withProgramId = true) const;
-    /// Every "Iptc.Application2.Keywords" value, decoded as UTF-8; empty on failure.
+    /// Every "Iptc.Application2.Keywords" value, decoded by the IPTC
+    /// character-set rule; empty on failure.
     QStringList getIptcKeywords() const;
-    /// As setIptcTagsStringList() for "Iptc.Application2.Keywords", limit 64.
+    /// As setIptcTagsStringList() for "Iptc.Application2.Keywords", limit 64 bytes.
     bool setIptcKeywords(const QStringList& oldKeywords, const QStringList& newKeywords,
                          bool withProgramId = true) const;
-    /// Every "Iptc.Application2.Subject" value, decoded as Latin-1; empty on failure.
+    /// Every "Iptc.Application2.Subject" value, decoded by the IPTC
+    /// character-set rule; empty on failure.
     QStringList getIptcSubjects() const;
-    /// Replaces subjects ("Iptc.Application2.Subject", limit 236): removes the
+    /// Replaces subjects ("Iptc.Application2.Subject", limit 236 bytes): removes the
     /// stored entries found in @p oldSubjects only, appends @p newSubjects and
     /// marks the IPTC data as UTF-8. True once done; false on failure.
     bool setIptcSubjects(const QStringList& oldSubjects, const QStringList& newSubjects,
                          bool withProgramId = true) const;
-    /// Every "Iptc.Application2.SuppCategory" value, decoded as Latin-1; empty on failure.
+    /// Every "Iptc.Application2.SuppCategory" value, decoded by the IPTC
+    /// character-set rule; empty on failure.
     QStringList getIptcSubCategories() const;
     /// Replaces supplemental categories ("Iptc.Application2.SuppCategory",
-    /// limit 32) as setIptcSubjects() does. True once done; false on failure.
+    /// limit 32 bytes) as setIptcSubjects() does. True once done; false on failure.
     bool setIptcSubCategories(const QStringList& oldCategories, const QStringList& newCategories,
                               bool withProgramId = true) const;
     /// Every IPTC dataset as key and printable value (line feeds as blanks,

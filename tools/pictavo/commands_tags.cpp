@@ -230,7 +230,7 @@ const Tool::Registration setRegistration({
     QStringLiteral("set [OPTIONS] FILE... KEY=VALUE..."),
     QStringLiteral("set tags by key and write the files"),
     QStringLiteral("Sets each KEY to VALUE in every FILE and writes it. Exif text is stored as\n"
-                   "Latin-1, IPTC text as UTF-8 (with the UTF-8 marker), XMP text as a simple\n"
+                   "UTF-8, IPTC text as UTF-8 (with the UTF-8 marker), XMP text as a simple\n"
                    "property. A file is written only when every KEY could be set; a file that\n"
                    "fails is named on stderr with the reason and left as it was."),
     Tool::writingOptions(),
