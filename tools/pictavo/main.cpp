@@ -4,6 +4,7 @@
 #include "commands.h"
 
 #include <QCoreApplication>
+#include <QFile>
 
 using PictavoIface::Pictavo;
 
@@ -102,7 +103,10 @@ bool parse(const Tool::Command& command, const QStringList& words, Tool::Argumen
         if (optionsEnded || !word.startsWith(QLatin1String("--")) || word.size() == 2)
         {
             if (!optionsEnded && word == QLatin1String("--"))
+            {
                 optionsEnded = true;
+                arguments->filesOnlyFrom = arguments->positional.size();
+            }
             else
                 arguments->positional << word;
             continue;
@@ -155,8 +159,13 @@ bool parse(const Tool::Command& command, const QStringList& words, Tool::Argumen
 
 int main(int argc, char** argv)
 {
+    Tool::keepFileNameBytes();
     QCoreApplication app(argc, argv);
-    QStringList words = app.arguments().mid(1);
+    // Operands are file names: decoded as names, so that each one reaches
+    // the file with exactly its bytes.
+    QStringList words;
+    for (int i = 1; i < argc; ++i)
+        words << QFile::decodeName(argv[i]);
 
     if (words.isEmpty())
     {
@@ -205,7 +214,9 @@ int main(int argc, char** argv)
         printUsage(Tool::err());
         return Tool::ExitUsage;
     }
-    if (words.contains(QLatin1String("--help")))
+    // "--help" asks for help only among the options: after "--" it is a file.
+    const int dashes = words.indexOf(QLatin1String("--"));
+    if (words.mid(0, dashes < 0 ? words.size() : dashes).contains(QLatin1String("--help")))
     {
         printHelp(*command);
         return Tool::ExitOk;
