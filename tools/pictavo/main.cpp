@@ -74,6 +74,13 @@ void printManPage()
            "succeeded.\n"
         << ".PP\nWhen standard error is a terminal, work on several files shows its progress "
            "there.\n"
+        << ".PP\nFile names are taken byte for byte, also names that are no UTF-8. An operand "
+           "that names an existing file is a file, and so is every operand after "
+           "\\fB\\-\\-\\fR, even one that looks like a key, an assignment or an option.\n"
+        << ".PP\nIn text output, control characters in values and file names are shown "
+           "escaped (\\ex1B, \\er, \\eu009B), and the bytes of a name that are no UTF-8 as "
+           "\\exFF, so that no file can send commands to the terminal. JSON output carries "
+           "values as they are, escaped as JSON escapes them.\n"
         << ".SH COMMANDS\n";
     for (const Tool::Command& command : Tool::commands())
     {
