@@ -66,8 +66,9 @@ protected:
     {
         // A sequence cut off at the end of the previous chunk comes first.
         QByteArray bytes;
-        if (state && state->remainingChars > 0)
-            bytes = QByteArray(reinterpret_cast<const char*>(state->state_data), state->remainingChars);
+        if (state)
+            for (int k = 0; k < state->remainingChars && k < 3; ++k)
+                bytes += char(state->state_data[k]);
         bytes.append(input, length);
         if (state)
             state->remainingChars = 0;
