@@ -10,11 +10,17 @@
 #include <QFile>
 #include <QString>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace PictavoIface
 {
@@ -42,14 +48,53 @@ inline std::string enginePath(const QString& path)
     return QFile::encodeName(path).toStdString();
 }
 
-/// Opens @p path as a local file through the engine's file I/O. A path string
-/// never reaches the engine's remote-access code (the 0.27 HTTP client can
-/// hang or kill the process with SIGPIPE); a missing file still gives the
-/// engine's own "Failed to open the data source" error and an unknown format
-/// its own error.
+/// The engine's file I/O over a descriptor the library opened and checked.
+/// The engine opens files by name, and it opens them again later (reading
+/// the metadata, reading a preview's bytes), so a name checked once could
+/// meanwhile lead somewhere else: a FIFO or a device renamed into its place
+/// would hang the engine or feed it without end. This I/O hands the engine
+/// the name "/proc/self/fd/N" (or "/dev/fd/N"), which opens the very file
+/// behind descriptor N whatever happens to the original name, and keeps
+/// the descriptor open for as long as the engine image lives. The engine
+/// reads it as any other local file, so nothing differs between its versions.
+class DescriptorFileIo : public Exiv2::FileIo
+{
+public:
+    DescriptorFileIo(const std::string& descriptorPath, int descriptor)
+        : Exiv2::FileIo(descriptorPath), descriptor_(descriptor)
+    {
+    }
+    ~DescriptorFileIo() override { ::close(descriptor_); }
+
+private:
+    const int descriptor_;
+};
+
+/// Opens @p path as a local file through the engine's file I/O, only when it
+/// is a regular file. A path string never reaches the engine's remote-access
+/// code (the 0.27 HTTP client can hang or kill the process with SIGPIPE). The
+/// file is opened without blocking (a FIFO without a writer opens at once)
+/// and checked on the opened descriptor, which is then what the engine reads
+/// (see DescriptorFileIo), so the check cannot be raced. A missing or
+/// unreadable file, a FIFO or a device give the engine's own "Failed to open
+/// the data source" error; an unknown format its own error.
 inline ImagePtr openLocalFile(const QString& path)
 {
-    IoPtr io(new Exiv2::FileIo(enginePath(path)));
+    const std::string name = enginePath(path);
+    const int descriptor = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (descriptor < 0)
+        throw Exiv2::Error(Exiv2::ErrorCode::kerDataSourceOpenFailed, name, std::strerror(errno));
+    struct stat status;
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode))
+    {
+        ::close(descriptor);
+        throw Exiv2::Error(Exiv2::ErrorCode::kerDataSourceOpenFailed, name, "not a regular file");
+    }
+    const std::string number = std::to_string(descriptor);
+    std::string descriptorPath = "/proc/self/fd/" + number;
+    if (::access(descriptorPath.c_str(), F_OK) != 0)
+        descriptorPath = "/dev/fd/" + number;
+    IoPtr io(new DescriptorFileIo(descriptorPath, descriptor));
     ImagePtr image(Exiv2::ImageFactory::open(std::move(io)).release());
     if (!image)
         throw Exiv2::Error(Exiv2::ErrorCode::kerFileContainsUnknownImageType);

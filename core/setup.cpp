@@ -92,6 +92,8 @@ QString Pictavo::version()
 bool Pictavo::registerXmpNameSpace(const QString& uri, const QString& prefix)
 {
     return guarded(QStringLiteral("Cannot register a new Xmp namespace using Exiv2 "), false, [&] {
+        // The registry is read by every XMP parse and serialisation.
+        const XmpToolkitLock lock;
         // Handed over as C strings: each ends at its first NUL.
         Exiv2::XmpProperties::registerNs(engineNamespaceUri(uri).constData(),
                                          prefix.toLatin1().constData());
@@ -102,6 +104,7 @@ bool Pictavo::registerXmpNameSpace(const QString& uri, const QString& prefix)
 bool Pictavo::unregisterXmpNameSpace(const QString& uri)
 {
     return guarded(QStringLiteral("Cannot unregister a new Xmp namespace using Exiv2 "), false, [&] {
+        const XmpToolkitLock lock;
         Exiv2::XmpProperties::unregisterNs(engineNamespaceUri(uri).constData());
         return true;
     });

@@ -1,6 +1,7 @@
 // The preview image stored in the IPTC block.
 
 #include "core/pictavo_p.h"
+#include "previews/decode_p.h"
 #include "previews/jpeg_p.h"
 
 #include <QDebug>
@@ -25,7 +26,14 @@ const uint16_t jfifVersion = 1;
 bool Pictavo::getImagePreview(QImage& preview) const
 {
     return guarded(QStringLiteral("Cannot get image preview using Exiv2 "), false,
-                   [&] { return preview.loadFromData(getIptcTagData(previewKey)); });
+                   [&] {
+                       // A failed decoding leaves the caller's image as it was.
+                       const QImage decoded = decodeWithinLimit(getIptcTagData(previewKey));
+                       if (decoded.isNull())
+                           return false;
+                       preview = decoded;
+                       return true;
+                   });
 }
 
 bool Pictavo::setImagePreview(const QImage& preview, bool withProgramId) const

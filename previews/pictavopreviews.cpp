@@ -5,6 +5,7 @@
 
 #include "core/pictavo_p.h"
 #include "core/xmptoolkit_p.h"
+#include "previews/decode_p.h"
 
 #include <QDebug>
 
@@ -135,9 +136,8 @@ QByteArray PictavoPreviews::data(int index)
 
 QImage PictavoPreviews::image(int index)
 {
-    QImage decoded;
-    decoded.loadFromData(data(index));
-    return decoded;
+    return guarded(QStringLiteral("Cannot decode preview image "), QImage(),
+                   [&] { return decodeWithinLimit(data(index)); });
 }
 
 } // namespace PictavoIface

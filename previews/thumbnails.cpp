@@ -2,6 +2,7 @@
 // Exif data until saving writes them.
 
 #include "core/pictavo_p.h"
+#include "previews/decode_p.h"
 #include "previews/jpeg_p.h"
 
 #include <pictavo/rotationmatrix.h>
@@ -30,7 +31,7 @@ QImage Pictavo::getExifThumbnail(bool turnUpright) const
         if (exif.empty())
             return;
 
-        thumbnail.loadFromData(Engine::toByteArray(Exiv2::ExifThumbC(exif).copy()));
+        thumbnail = decodeWithinLimit(Engine::toByteArray(Exiv2::ExifThumbC(exif).copy()));
         if (!turnUpright || thumbnail.isNull())
             return;
 

@@ -9,6 +9,7 @@
 
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -144,6 +145,22 @@ void parseUnknownNamespaces(const QString& label, int rounds, Failures& failures
     }
 }
 
+/// One worker serialising and parsing a packet again and again while
+/// another thread registers and unregisters a namespace.
+void encodeAndDecode(const QByteArray& packet, const QString& label, int rounds, Failures& failures)
+{
+    for (int round = 0; round < rounds; ++round)
+    {
+        const QString mark = QStringLiteral("%1 round %2").arg(label).arg(round);
+        Pictavo container;
+        EXPECT(container.setXmp(packet), mark);
+        EXPECT(container.setXmpTagString("Xmp.xmp.Label", mark), mark);
+        const QByteArray serialised = container.getXmp();
+        EXPECT(serialised.contains(mark.toUtf8()), mark);
+        EXPECT(container.setXmp(serialised), mark);
+    }
+}
+
 } // namespace
 
 class ConcurrencyTest : public QObject
@@ -154,6 +171,7 @@ private slots:
     void threadsEditTheirOwnFiles();
     void threadsShareOneSnapshot();
     void threadsParseUnknownNamespaces();
+    void registrationDuringXmpWork();
 };
 
 void ConcurrencyTest::threadsEditTheirOwnFiles()
@@ -207,6 +225,35 @@ void ConcurrencyTest::threadsParseUnknownNamespaces()
         threads.emplace_back(parseUnknownNamespaces, QStringLiteral("thread %1").arg(i), 50, std::ref(failures));
     for (std::thread& thread : threads)
         thread.join();
+    QVERIFY2(failures.all().isEmpty(), qPrintable(failures.all().join(QLatin1Char('\n'))));
+}
+
+void ConcurrencyTest::registrationDuringXmpWork()
+{
+    // Registering changes the registry that every encode and decode reads.
+    Pictavo source;
+    QVERIFY(source.loadFromData(Harness::richFile(QStringLiteral("JPEG"))));
+    const QByteArray packet = source.getXmp();
+    QVERIFY(!packet.isEmpty());
+
+    Failures failures;
+    std::atomic<bool> done{false};
+    std::thread registrar([&] {
+        const QString uri = QStringLiteral("http://ns.example/registered/");
+        while (!done)
+        {
+            if (!Pictavo::registerXmpNameSpace(uri, QStringLiteral("registered"))
+                || !Pictavo::unregisterXmpNameSpace(uri))
+                failures.add(QStringLiteral("registration failed"));
+        }
+    });
+    std::vector<std::thread> threads;
+    for (int i = 0; i < threadCount; ++i)
+        threads.emplace_back(encodeAndDecode, packet, QStringLiteral("thread %1").arg(i), 25, std::ref(failures));
+    for (std::thread& thread : threads)
+        thread.join();
+    done = true;
+    registrar.join();
     QVERIFY2(failures.all().isEmpty(), qPrintable(failures.all().join(QLatin1Char('\n'))));
 }
 

@@ -13,6 +13,10 @@
 #include <QTemporaryDir>
 #include <QTransform>
 
+#include <cstdio>
+
+#include <sys/stat.h>
+
 #include <pictavo/rotationmatrix.h>
 
 namespace
@@ -34,14 +38,15 @@ struct Run
     }
 };
 
-Run runTool(const QStringList& arguments, const QString& workingDirectory = QString())
+Run runTool(const QStringList& arguments, const QString& workingDirectory = QString(),
+            int timeoutMs = 120000)
 {
     QProcess process;
     if (!workingDirectory.isEmpty())
         process.setWorkingDirectory(workingDirectory);
     process.start(QStringLiteral(PICTAVO_TOOL_PATH), arguments);
     Run run;
-    if (!process.waitForFinished(120000))
+    if (!process.waitForFinished(timeoutMs))
     {
         process.kill();
         process.waitForFinished();
@@ -57,6 +62,42 @@ QByteArray fileBytes(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+/// Runs the tool through the shell, for names that only the shell's printf
+/// can spell (bytes that are no UTF-8); @p script gets the tool as "$0".
+Run runToolScript(const QString& script, const QString& workingDirectory)
+{
+    QProcess process;
+    process.setWorkingDirectory(workingDirectory);
+    process.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script, QStringLiteral(PICTAVO_TOOL_PATH)});
+    Run run;
+    if (!process.waitForFinished(60000))
+    {
+        process.kill();
+        process.waitForFinished();
+        return run;
+    }
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = process.readAllStandardOutput();
+    run.err = process.readAllStandardError();
+    return run;
+}
+
+/// The bytes of the file named by the bytes @p name inside @p directory.
+QByteArray rawFileBytes(const QString& directory, const QByteArray& name)
+{
+    const QByteArray path = QFile::encodeName(directory) + '/' + name;
+    FILE* stream = std::fopen(path.constData(), "rb");
+    if (!stream)
+        return QByteArray();
+    QByteArray bytes;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, stream)) > 0)
+        bytes.append(buffer, static_cast<int>(n));
+    std::fclose(stream);
+    return bytes;
 }
 
 } // namespace
@@ -93,6 +134,12 @@ private slots:
     void orientationChanges_data();
     void orientationChanges();
     void orientationKeepsThumbnailAndBatches();
+    void fileNamesAreNeverEdits();
+    void controlCharactersEscaped();
+    void nonUtf8FileNames();
+    void specialFilesRefused_data();
+    void specialFilesRefused();
+    void extractNeverOverwrites();
 
 private:
     /// A fresh copy of the good JPEG under @p name.
@@ -920,6 +967,207 @@ void ToolTest::orientationKeepsThumbnailAndBatches()
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.json().at(0).toObject().value(QStringLiteral("orientationName")).toString(), QStringLiteral("bottom, right"));
     QVERIFY(run.json().at(1).toObject().value(QStringLiteral("orientation")).isNull());
+}
+
+void ToolTest::fileNamesAreNeverEdits()
+{
+    // Files named like keys and assignments, as a glob would hand them over.
+    QTemporaryDir work;
+    QVERIFY(work.isValid());
+    const QString image = work.filePath(QStringLiteral("a.jpg"));
+    const QString assignment = work.filePath(QStringLiteral("Exif.Image.Copyright=pwned"));
+    const QString key = work.filePath(QStringLiteral("Exif.Image.Make"));
+    const QString help = work.filePath(QStringLiteral("--help"));
+    for (const QString& path : {image, assignment, key, help})
+        QVERIFY(QFile::copy(m_good, path));
+    QCOMPARE(runTool({QStringLiteral("set"), QStringLiteral("Exif.Image.Make=Maker"), QStringLiteral("--"),
+                      QStringLiteral("a.jpg")}, work.path()).exitCode, 0);
+
+    // After "--" every operand is a file; before it, an existing file is one.
+    for (const bool dashes : {true, false})
+    {
+        QStringList arguments{QStringLiteral("set"), QStringLiteral("Exif.Image.Artist=Ann")};
+        if (dashes)
+            arguments << QStringLiteral("--");
+        arguments << QStringLiteral("Exif.Image.Copyright=pwned") << QStringLiteral("a.jpg");
+        const Run run = runTool(arguments, work.path());
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.out, QByteArray("Exif.Image.Copyright=pwned: saved to image\na.jpg: saved to image\n"));
+        const Run get = runTool({QStringLiteral("get"), QStringLiteral("--json"), QStringLiteral("Exif.Image.Artist"),
+                                 QStringLiteral("Exif.Image.Copyright"), QStringLiteral("--"), QStringLiteral("a.jpg")},
+                                work.path());
+        const QJsonObject tags = get.json().at(0).toObject().value(QStringLiteral("tags")).toObject();
+        QCOMPARE(tags.value(QStringLiteral("Exif.Image.Artist")).toString(), QStringLiteral("Ann"));
+        QVERIFY(tags.value(QStringLiteral("Exif.Image.Copyright")).isNull());
+    }
+
+    // A file named like a key is read, not taken as the key to remove.
+    Run run = runTool({QStringLiteral("remove"), QStringLiteral("Exif.Image.Artist"), QStringLiteral("a.jpg"),
+                       QStringLiteral("Exif.Image.Make")}, work.path());
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(runTool({QStringLiteral("get"), image, QStringLiteral("Exif.Image.Make")}).out,
+             QByteArray("Exif.Image.Make: Maker\n"));
+
+    // "--help" after "--" is a file.
+    run = runTool({QStringLiteral("info"), QStringLiteral("--"), QStringLiteral("--help")}, work.path());
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(run.out.contains("MIME type:     image/jpeg\n"), run.out);
+}
+
+void ToolTest::controlCharactersEscaped()
+{
+    // Values that would retitle the terminal and turn it red.
+    QTemporaryDir work;
+    QVERIFY(work.isValid());
+    const QString path = work.filePath(QStringLiteral("esc\x1b[31m.jpg"));
+    QVERIFY(QFile::copy(m_good, path));
+    const QString title = QStringLiteral("a\x1b]0;owned\x07z");
+    const QString caption = QStringLiteral("c\x1b[31mred");
+    const QString label = QStringLiteral("l\x9b" "1m");
+    QCOMPARE(runTool({QStringLiteral("set"), path, QLatin1String("Exif.Image.Artist=") + title,
+                      QLatin1String("Iptc.Application2.Caption=") + caption,
+                      QLatin1String("Xmp.xmp.Label=") + label}).exitCode, 0);
+    QCOMPARE(runTool({QStringLiteral("comment"), QStringLiteral("--set"), QStringLiteral("x\ry\x1b[2J"), path}).exitCode, 0);
+
+    const QByteArray escapedPath = (work.path() + QLatin1String("/esc\\x1B[31m.jpg")).toUtf8();
+    Run run = runTool({QStringLiteral("get"), path, m_good, QStringLiteral("Exif.Image.Artist"),
+                       QStringLiteral("Iptc.Application2.Caption"), QStringLiteral("Xmp.xmp.Label")});
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.out, escapedPath + "\n  Exif.Image.Artist: a\\x1B]0;owned\\x07z\n"
+                      "  Iptc.Application2.Caption: c\\x1B[31mred\n  Xmp.xmp.Label: l\\u009B1m\n"
+                      + m_good.toUtf8() + '\n');
+    run = runTool({QStringLiteral("tags"), path});
+    QVERIFY2(run.out.contains("Exif.Image.Artist: a\\x1B]0;owned\\x07z\n"), run.out);
+    run = runTool({QStringLiteral("comment"), path});
+    QCOMPARE(run.out, QByteArray("x\\ry\\x1B[2J\n"));
+    for (const QString& command : {QStringLiteral("info"), QStringLiteral("tags")})
+    {
+        run = runTool({command, path, QStringLiteral("/nonexistent/\x1b]0;x\x07.jpg")});
+        for (const QByteArray& output : {run.out, run.err})
+        {
+            QVERIFY2(!output.contains('\x1b') && !output.contains('\x07'), output);
+            QVERIFY2(!output.contains("\xc2\x9b"), output);
+        }
+    }
+
+    // JSON carries the values as they are.
+    run = runTool({QStringLiteral("get"), QStringLiteral("--json"), path, QStringLiteral("Exif.Image.Artist"),
+                   QStringLiteral("Iptc.Application2.Caption"), QStringLiteral("Xmp.xmp.Label")});
+    const QJsonObject object = run.json().at(0).toObject();
+    QCOMPARE(object.value(QStringLiteral("file")).toString(), path);
+    const QJsonObject tags = object.value(QStringLiteral("tags")).toObject();
+    QCOMPARE(tags.value(QStringLiteral("Exif.Image.Artist")).toString(), title);
+    QCOMPARE(tags.value(QStringLiteral("Iptc.Application2.Caption")).toString(), caption);
+    QCOMPARE(tags.value(QStringLiteral("Xmp.xmp.Label")).toString(), label);
+}
+
+void ToolTest::nonUtf8FileNames()
+{
+    // A name that is no UTF-8 beside the name its replacement character
+    // would make of it: each operand reaches the file it names.
+    QTemporaryDir work;
+    QVERIFY(work.isValid());
+    const QByteArray invalid("a\xff.jpg");
+    const QByteArray replaced("a\xef\xbf\xbd.jpg");
+    const QByteArray good = fileBytes(m_good);
+    for (const QByteArray& name : {invalid, replaced})
+    {
+        FILE* stream = std::fopen((QFile::encodeName(work.path()) + '/' + name).constData(), "wb");
+        QVERIFY(stream);
+        QCOMPARE(std::fwrite(good.constData(), 1, good.size(), stream), size_t(good.size()));
+        std::fclose(stream);
+    }
+
+    Run run = runToolScript(QStringLiteral("exec \"$0\" set Exif.Image.Artist=Ann \"$(printf 'a\\377.jpg')\""),
+                            work.path());
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.out, QByteArray("a\\xFF.jpg: saved to image\n"));
+    QVERIFY(rawFileBytes(work.path(), invalid) != good);
+    QCOMPARE(rawFileBytes(work.path(), replaced), good);
+    run = runToolScript(QStringLiteral("exec \"$0\" get Exif.Image.Artist \"$(printf 'a\\377.jpg')\""), work.path());
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.out, QByteArray("Exif.Image.Artist: Ann\n"));
+}
+
+void ToolTest::specialFilesRefused_data()
+{
+    QTest::addColumn<QStringList>("command");
+    QTest::addColumn<bool>("fifo");
+    for (const bool fifo : {true, false})
+    {
+        const QByteArray kind = fifo ? "FIFO, " : "symlink to /dev/zero, ";
+        QTest::newRow(kind + "info") << QStringList{QStringLiteral("info")} << fifo;
+        QTest::newRow(kind + "tags") << QStringList{QStringLiteral("tags")} << fifo;
+        QTest::newRow(kind + "previews") << QStringList{QStringLiteral("previews")} << fifo;
+        QTest::newRow(kind + "keywords --add")
+            << QStringList{QStringLiteral("keywords"), QStringLiteral("--add"), QStringLiteral("k")} << fifo;
+    }
+}
+
+void ToolTest::specialFilesRefused()
+{
+    QFETCH(QStringList, command);
+    QFETCH(bool, fifo);
+    // Whether or not it has a sidecar, a FIFO or device is no image.
+    QTemporaryDir work;
+    QVERIFY(work.isValid());
+    const QString path = work.filePath(QStringLiteral("x.jpg"));
+    if (fifo)
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    else
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+    for (const bool sidecar : {false, true})
+    {
+        if (sidecar)
+            QVERIFY(QFile::copy(m_good, path + QLatin1String(".xmp")));
+        const Run run = runTool(QStringList(command) << QStringLiteral("--read-sidecar") << path, QString(), 10000);
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.err, ("pictavo: " + path + QLatin1String(": not a regular file\n")).toUtf8());
+    }
+}
+
+void ToolTest::extractNeverOverwrites()
+{
+    // Two files of one base name with previews of different sizes, a
+    // directory with a planted link to a file of someone else's.
+    QTemporaryDir work;
+    QVERIFY(work.isValid());
+    QVERIFY(QDir(work.path()).mkpath(QStringLiteral("a")) && QDir(work.path()).mkpath(QStringLiteral("b")));
+    const QString first = work.filePath(QStringLiteral("a/x.jpg"));
+    const QString second = work.filePath(QStringLiteral("b/x.jpg"));
+    const QString small = work.filePath(QStringLiteral("small.png"));
+    const QString large = work.filePath(QStringLiteral("large.png"));
+    QVERIFY(TestSupport::writeImageFile(small, "PNG", 16, 12));
+    QVERIFY(TestSupport::writeImageFile(large, "PNG", 40, 30));
+    for (const QString& path : {first, second})
+        QVERIFY(QFile::copy(m_good, path));
+    QCOMPARE(runTool({QStringLiteral("thumbnail"), QStringLiteral("--set"), small, first}).exitCode, 0);
+    QCOMPARE(runTool({QStringLiteral("thumbnail"), QStringLiteral("--set"), large, second}).exitCode, 0);
+    const QString out = work.filePath(QStringLiteral("out"));
+    const QString extracted = QDir(out).filePath(QStringLiteral("x.jpg-preview0.jpg"));
+
+    // The second file's preview would land on the first's: refused.
+    Run run = runTool({QStringLiteral("previews"), QStringLiteral("--extract"), out, first, second});
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.startsWith("pictavo: " + second.toUtf8() + ": cannot write " + extracted.toUtf8()), run.err);
+    QCOMPARE(QImage(extracted).size(), QSize(16, 12));
+    // Again: the file is there from before; --force replaces it.
+    QCOMPARE(runTool({QStringLiteral("previews"), QStringLiteral("--extract"), out, second}).exitCode, 1);
+    QCOMPARE(QImage(extracted).size(), QSize(16, 12));
+    QCOMPARE(runTool({QStringLiteral("previews"), QStringLiteral("--force"), QStringLiteral("--extract"), out, second}).exitCode, 0);
+    QCOMPARE(QImage(extracted).size(), QSize(40, 30));
+
+    // A planted link is never written through, with --force neither.
+    const QString victim = work.filePath(QStringLiteral("victim"));
+    QVERIFY(QFile(victim).open(QIODevice::WriteOnly));
+    QVERIFY(QFile::remove(extracted));
+    QVERIFY(QFile::link(victim, extracted));
+    QCOMPARE(runTool({QStringLiteral("previews"), QStringLiteral("--extract"), out, first}).exitCode, 1);
+    QCOMPARE(QFileInfo(victim).size(), 0);
+    QCOMPARE(runTool({QStringLiteral("previews"), QStringLiteral("--force"), QStringLiteral("--extract"), out, first}).exitCode, 0);
+    QCOMPARE(QFileInfo(victim).size(), 0);
+    QVERIFY(!QFileInfo(extracted).isSymLink());
+    QCOMPARE(QImage(extracted).size(), QSize(16, 12));
 }
 
 PICTAVO_TEST_MAIN(ToolTest)

@@ -177,7 +177,9 @@ public:
     /// Reads the image at @p filePath (a local file) into this container,
     /// and merges its XMP sidecar when useXMPSidecar4Reading() is set. The
     /// path is stored even when reading fails. True when the image, or else
-    /// the sidecar, was read.
+    /// the sidecar, was read. Only regular files are read: a FIFO, a device
+    /// or a link to one, as the image or as the sidecar, is refused at once
+    /// with a report (checked on the opened file, which is what is read).
     virtual bool load(const QString& filePath) const;
     /// Reads an image held in memory; the file path becomes null, so the
     /// result cannot be saved with applyChanges(). True when it was read.
@@ -209,7 +211,8 @@ public:
 
     /// True when the engine can write a file comment into the format of the
     /// file at @p filePath (the file is opened, its metadata not read); false
-    /// when it cannot, and (with a report) when the file cannot be opened.
+    /// when it cannot, and (with a report) when the file cannot be opened or
+    /// is no regular file.
     static bool canWriteComment(const QString& filePath);
     /// As canWriteComment(), for Exif.
     static bool canWriteExif(const QString& filePath);
@@ -719,7 +722,10 @@ public:
 
     /// The Exif thumbnail, turned upright by the thumbnail's orientation (or
     /// else the image's) when @p turnUpright is true. A null image when there
-    /// is no thumbnail Qt can decode.
+    /// is no thumbnail Qt can decode; also, with a report and before any
+    /// pixel is allocated, when its header declares more than 256 megapixels
+    /// (16384 x 16384, 1 GiB decoded: far beyond any real thumbnail or
+    /// preview) or no size.
     QImage getExifThumbnail(bool turnUpright) const;
     /// Turns @p image upright for the Exif @p orientation. True when the
     /// image was transformed; false, image untouched, for 0 and 1.
@@ -739,7 +745,9 @@ public:
 
     /// Decodes the preview stored in the IPTC block into @p preview. True
     /// when that gave an image; false when there is none or it is not
-    /// decodable.
+    /// decodable, and (with a report, nothing decoded) when it declares more
+    /// pixels than getExifThumbnail() accepts. @p preview is left as it was
+    /// when false.
     bool getImagePreview(QImage& preview) const;
     /// Stores @p preview in the IPTC block as a JPEG at Qt's default quality,
     /// with its format (11, JFIF) and version (1); a null image removes the

@@ -24,7 +24,10 @@ class PICTAVO_EXPORT PictavoPreviews
 {
 public:
     /// Opens the local file @p filePath and reads its preview list. A file
-    /// that cannot be opened or read gives an empty object (and a report).
+    /// that cannot be opened or read, or is no regular file (a FIFO, a
+    /// device), gives an empty object (and a report). The file stays open:
+    /// preview bytes are read from the file opened here, even when another
+    /// file is renamed into its place meanwhile.
     explicit PictavoPreviews(const QString& filePath);
     /// The same for an image held in memory. The object keeps its own copy
     /// of @p imageBytes, so the caller's array may go away at once.
@@ -59,7 +62,10 @@ public:
     /// for an index out of range or when reading fails (with a report).
     QByteArray data(int index);
     /// Preview @p index decoded by Qt; a null image for an index out of
-    /// range or bytes Qt cannot decode.
+    /// range or bytes Qt cannot decode. A preview whose header declares more
+    /// than 256 megapixels (16384 x 16384, 1 GiB decoded; the largest camera
+    /// previews have about 150) or no size is not decoded: a null image and
+    /// the report line "Cannot decode preview image (Error # ...)".
     QImage image(int index);
 
 private:

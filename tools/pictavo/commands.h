@@ -17,6 +17,7 @@
 #include <QStringList>
 #include <QTextStream>
 
+#include <climits>
 #include <functional>
 
 namespace Tool
@@ -44,6 +45,10 @@ struct Arguments
 {
     QString command;
     QStringList positional;
+    /// The index in @c positional of the first operand after "--"; every
+    /// operand from there on is a file. Past every index when no "--" was
+    /// given.
+    int filesOnlyFrom = INT_MAX;
     /// Option name to its values in the order given (a flag holds empty strings).
     QMap<QString, QStringList> options;
 
@@ -79,6 +84,16 @@ const Command* findCommand(const QString& name);
 QTextStream& out();
 QTextStream& err();
 
+/// Makes QFile::decodeName and QFile::encodeName keep every byte of a name
+/// under a UTF-8 locale, also bytes that are no UTF-8 (names.cpp). Called
+/// first thing in main().
+void keepFileNameBytes();
+/// @p text for a terminal: control characters (C0 but the tab, DEL, C1) are
+/// shown escaped ("\x1B", "\r", "\u009B") and so are the bytes of a name
+/// that are no UTF-8 ("\xFF"), so that no file can send the terminal its
+/// own commands. Text output only: JSON escapes them itself.
+QString printable(const QString& text);
+
 /// Reports a usage error of @p command on stderr; returns ExitUsage.
 int usageError(const QString& command, const QString& message);
 /// Reports a usage error ("give --A or --B, not both") and returns ExitUsage
@@ -106,10 +121,12 @@ void configure(PictavoIface::Pictavo& container, const Arguments& arguments);
 /// True when @p text has the form of a metadata key ("Exif.Image.Make",
 /// "Iptc.Application2.Caption", "Xmp.dc.title"): a family, a group and a name.
 bool looksLikeKey(const QString& text);
-/// Splits @p positional into keys (or KEY=VALUE assignments when
-/// @p assignments) and files. Keys and files may come in any order; "./NAME"
-/// names a file that looks like a key.
-void splitKeysAndFiles(const QStringList& positional, bool assignments, QStringList* keys,
+/// Splits the operands of @p arguments into keys (or KEY=VALUE assignments
+/// when @p assignments) and files. Keys and files may come in any order, but
+/// a file name is never taken for a key: every operand after "--" is a file,
+/// and so is every operand that names an existing file (or link); "./NAME"
+/// names a file that looks like a key too.
+void splitKeysAndFiles(const Arguments& arguments, bool assignments, QStringList* keys,
                        QStringList* files);
 
 // ---- per-file work ----

@@ -8,6 +8,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QSet>
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using PictavoIface::Pictavo;
 using PictavoIface::PictavoPreviews;
@@ -22,6 +30,47 @@ QString outputPath(const QString& target, const QString& file, const QString& su
     if (!severalFiles && !QFileInfo(target).isDir())
         return target;
     return QDir(target).filePath(QFileInfo(file).fileName() + suffix);
+}
+
+/// Writes @p bytes to a new file at @p path; false with the reason in @p why.
+/// Whatever is already there is never written through: without @p replace
+/// the write is refused, with it the entry itself (a file or a link, which
+/// is not followed) is removed and a new file made in its place. O_EXCL
+/// makes the creation fail on any entry, a link planted meanwhile too.
+bool writeNewFile(const QString& path, const QByteArray& bytes, bool replace, QString* why)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+    int descriptor = ::open(name.constData(), flags, 0666);
+    if (descriptor < 0 && errno == EEXIST && replace)
+    {
+        struct stat status;
+        if (::lstat(name.constData(), &status) == 0 && !S_ISDIR(status.st_mode) && ::unlink(name.constData()) == 0)
+            descriptor = ::open(name.constData(), flags, 0666);
+    }
+    if (descriptor < 0)
+    {
+        *why = errno == EEXIST ? QStringLiteral("it exists (--force replaces it)")
+                               : QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    qint64 written = 0;
+    while (written < bytes.size())
+    {
+        const ssize_t n = ::write(descriptor, bytes.constData() + written, size_t(bytes.size() - written));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        written += n;
+    }
+    const bool closed = ::close(descriptor) == 0;
+    if (written != bytes.size() || !closed)
+    {
+        *why = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    return true;
 }
 
 int runThumbnail(const Tool::Arguments& arguments)
@@ -85,7 +134,11 @@ int runPreviews(const Tool::Arguments& arguments)
     if (!directory.isNull() && !QDir().mkpath(directory))
         return Tool::usageError(arguments.command, QStringLiteral("cannot create the directory '%1'").arg(directory));
 
-    return Tool::runFiles(arguments, files, Tool::Access::Read, [&directory](Tool::FileJob& job) {
+    const bool force = arguments.isSet(QStringLiteral("force"));
+    // Two FILEs of one name (a/x.jpg, b/x.jpg) give the same output names:
+    // the later one is refused rather than replacing what the run just wrote.
+    QSet<QString> written;
+    return Tool::runFiles(arguments, files, Tool::Access::Read, [&](Tool::FileJob& job) {
         PictavoPreviews previews(job.file);
         QJsonArray list;
         for (int i = 0; i < previews.count(); ++i)
@@ -106,9 +159,16 @@ int runPreviews(const Tool::Arguments& arguments)
                 const QString path = QDir(directory).filePath(QStringLiteral("%1-preview%2%3")
                                                                   .arg(QFileInfo(job.file).fileName())
                                                                   .arg(i).arg(previews.fileExtension(i)));
-                QFile out(path);
-                if (!out.open(QIODevice::WriteOnly) || out.write(previews.data(i)) != previews.dataSize(i))
-                    return job.fail(QStringLiteral("cannot write %1").arg(path));
+                const QByteArray bytes = previews.data(i);
+                QString why;
+                if (written.contains(path))
+                    why = QStringLiteral("written for an earlier file of the same name");
+                else if (bytes.size() != previews.dataSize(i))
+                    why = QStringLiteral("cannot read the preview");
+                else if (writeNewFile(path, bytes, force, &why))
+                    written.insert(path);
+                if (!why.isEmpty())
+                    return job.fail(QStringLiteral("cannot write %1: %2").arg(path, why));
                 job.lines.last() += QLatin1String(" -> ") + path;
                 preview.insert(QStringLiteral("extractedTo"), path);
             }
@@ -146,9 +206,14 @@ const Tool::Registration previewsRegistration({
     QStringLiteral("list or extract the embedded preview images"),
     QStringLiteral("Lists the preview images embedded in each FILE: index, MIME type, file\n"
                    "extension, byte size and pixel size. --extract writes each preview's bytes\n"
-                   "to DIR as FILE-previewN.EXT."),
+                   "to DIR as FILE-previewN.EXT. An existing file there is never replaced and\n"
+                   "a link there never followed: such a FILE fails, unless --force, which\n"
+                   "replaces the entry itself (a link is removed, not written through). Two\n"
+                   "FILEs of one name would write the same files: the later one fails."),
     []() {
         QList<Tool::Option> options = Tool::readingOptions();
+        options.prepend({QStringLiteral("force"), QString(),
+                         QStringLiteral("with --extract, replace files that are there"), {}});
         options.prepend({QStringLiteral("extract"), QStringLiteral("DIR"), QStringLiteral("write the previews into DIR"), {}});
         return options;
     }(),

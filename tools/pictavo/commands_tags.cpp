@@ -83,7 +83,7 @@ bool removeTag(const Pictavo& container, const QString& key, bool* removed)
 /// ExitOk, or the usage error when either is missing.
 int keysAndFiles(const Tool::Arguments& arguments, bool assignments, QStringList* keys, QStringList* files)
 {
-    Tool::splitKeysAndFiles(arguments.positional, assignments, keys, files);
+    Tool::splitKeysAndFiles(arguments, assignments, keys, files);
     if (files->isEmpty())
         return Tool::usageError(arguments.command, QStringLiteral("no file given"));
     if (keys->isEmpty())
@@ -195,7 +195,8 @@ const Tool::Registration getRegistration({
                    "Exif and IPTC values are printed as the library prints them for people, XMP\n"
                    "values as their text. A KEY is a family, a group and a name, such as\n"
                    "Exif.Image.Make, Iptc.Application2.Caption or Xmp.dc.title; keys and files may\n"
-                   "come in any order (write ./NAME for a file named like a key). With --json,\n"
+                   "come in any order. An operand that names an existing file is a file, and so\n"
+                   "is every operand after \"--\" (or write ./NAME). With --json,\n"
                    "\"tags\" maps every KEY to its value, or to null when the file lacks it."),
     Tool::readingOptions(),
     runGet,
@@ -232,7 +233,9 @@ const Tool::Registration setRegistration({
     QStringLiteral("Sets each KEY to VALUE in every FILE and writes it. Exif text is stored as\n"
                    "UTF-8, IPTC text as UTF-8 (with the UTF-8 marker), XMP text as a simple\n"
                    "property. A file is written only when every KEY could be set; a file that\n"
-                   "fails is named on stderr with the reason and left as it was."),
+                   "fails is named on stderr with the reason and left as it was. An operand that\n"
+                   "names an existing file is a file, never an assignment, and so is every\n"
+                   "operand after \"--\"."),
     Tool::writingOptions(),
     runSet,
 });
@@ -242,7 +245,9 @@ const Tool::Registration removeRegistration({
     QStringLiteral("remove [OPTIONS] FILE... KEY..."),
     QStringLiteral("remove tags by key and write the files"),
     QStringLiteral("Removes every tag with each KEY from every FILE and writes it. A file that\n"
-                   "holds none of the keys is left untouched and reported as unchanged."),
+                   "holds none of the keys is left untouched and reported as unchanged. An\n"
+                   "operand that names an existing file is a file, never a key, and so is every\n"
+                   "operand after \"--\"."),
     Tool::writingOptions(),
     runRemove,
 });

@@ -86,7 +86,7 @@ public:
     {
         if (!m_shown)
             return;
-        err() << "\r\x1b[K[" << index << '/' << m_total << "] " << file;
+        err() << "\r\x1b[K[" << index << '/' << m_total << "] " << printable(file);
         err().flush();
     }
     /// Takes the progress line away before other output reaches the terminal.
@@ -223,11 +223,20 @@ bool looksLikeKey(const QString& text)
     return pattern.match(text).hasMatch();
 }
 
-void splitKeysAndFiles(const QStringList& positional, bool assignments, QStringList* keys,
+void splitKeysAndFiles(const Arguments& arguments, bool assignments, QStringList* keys,
                        QStringList* files)
 {
-    for (const QString& argument : positional)
+    for (int i = 0; i < arguments.positional.size(); ++i)
     {
+        const QString& argument = arguments.positional.at(i);
+        // A glob hands over names that someone else chose: a file named
+        // "Exif.Image.Copyright=x" must never become an edit.
+        const QFileInfo existing(argument);
+        if (i >= arguments.filesOnlyFrom || existing.exists() || existing.isSymLink())
+        {
+            files->append(argument);
+            continue;
+        }
         const int equals = argument.indexOf(QLatin1Char('='));
         const QString key = assignments && equals > 0 ? argument.left(equals) : argument;
         const bool isKey = assignments ? equals > 0 && looksLikeKey(key) : looksLikeKey(key);
@@ -308,10 +317,15 @@ int runFiles(const Arguments& arguments, const QStringList& files, Access access
         configure(container, arguments);
         FileJob job{file, container, QJsonObject(), QStringList(), QString()};
 
+        // A FIFO or a device is refused whether or not a sidecar is there; a
+        // missing image may still have one. The library checks again on the
+        // file it opens: this check only gives the clearer reason.
+        const QFileInfo info(file);
         bool ok;
-        if (!QFileInfo(file).isFile() && !Pictavo::hasSidecar(file))
-            ok = job.fail(QFileInfo::exists(file) ? QStringLiteral("not a regular file")
-                                                  : QStringLiteral("no such file"));
+        if (info.exists() && !info.isFile())
+            ok = job.fail(QStringLiteral("not a regular file"));
+        else if (!info.exists() && !Pictavo::hasSidecar(file))
+            ok = job.fail(QStringLiteral("no such file"));
         else if (!container.load(file))
             ok = job.fail(QStringLiteral("cannot read metadata"));
         else
@@ -331,13 +345,13 @@ int runFiles(const Arguments& arguments, const QStringList& files, Access access
             QString reason = job.error.isEmpty() ? QStringLiteral("failed") : job.error;
             if (!messages.isEmpty())
                 reason += QLatin1String(": ") + messages.join(QLatin1String("; "));
-            err() << "pictavo: " << file << ": " << reason << '\n';
+            err() << "pictavo: " << printable(file) << ": " << printable(reason) << '\n';
             job.json = QJsonObject{{QStringLiteral("error"), reason}};
         }
         else
         {
             for (const QString& message : messages)
-                err() << "pictavo: " << file << ": note: " << message << '\n';
+                err() << "pictavo: " << printable(file) << ": note: " << printable(message) << '\n';
         }
         err().flush();
 
@@ -351,16 +365,17 @@ int runFiles(const Arguments& arguments, const QStringList& files, Access access
         else if (ok && access == Access::Write)
         {
             if (job.unchanged)
-                out() << file << ": unchanged\n";
+                out() << printable(file) << ": unchanged\n";
             else
-                out() << file << ": saved to " << savedTo << '\n';
+                out() << printable(file) << ": saved to " << savedTo << '\n';
         }
         else if (ok)
         {
+            // Values and names come from the files: escaped, never raw.
             if (headers)
-                out() << file << '\n';
+                out() << printable(file) << '\n';
             for (const QString& line : qAsConst(job.lines))
-                out() << (headers ? QLatin1String("  ") : QLatin1String()) << line << '\n';
+                out() << (headers ? QLatin1String("  ") : QLatin1String()) << printable(line) << '\n';
         }
         out().flush();
     }

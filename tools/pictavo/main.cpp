@@ -4,6 +4,7 @@
 #include "commands.h"
 
 #include <QCoreApplication>
+#include <QFile>
 
 using PictavoIface::Pictavo;
 
@@ -73,6 +74,13 @@ void printManPage()
            "succeeded.\n"
         << ".PP\nWhen standard error is a terminal, work on several files shows its progress "
            "there.\n"
+        << ".PP\nFile names are taken byte for byte, also names that are no UTF-8. An operand "
+           "that names an existing file is a file, and so is every operand after "
+           "\\fB\\-\\-\\fR, even one that looks like a key, an assignment or an option.\n"
+        << ".PP\nIn text output, control characters in values and file names are shown "
+           "escaped (\\ex1B, \\er, \\eu009B), and the bytes of a name that are no UTF-8 as "
+           "\\exFF, so that no file can send commands to the terminal. JSON output carries "
+           "values as they are, escaped as JSON escapes them.\n"
         << ".SH COMMANDS\n";
     for (const Tool::Command& command : Tool::commands())
     {
@@ -102,7 +110,10 @@ bool parse(const Tool::Command& command, const QStringList& words, Tool::Argumen
         if (optionsEnded || !word.startsWith(QLatin1String("--")) || word.size() == 2)
         {
             if (!optionsEnded && word == QLatin1String("--"))
+            {
                 optionsEnded = true;
+                arguments->filesOnlyFrom = arguments->positional.size();
+            }
             else
                 arguments->positional << word;
             continue;
@@ -155,8 +166,13 @@ bool parse(const Tool::Command& command, const QStringList& words, Tool::Argumen
 
 int main(int argc, char** argv)
 {
+    Tool::keepFileNameBytes();
     QCoreApplication app(argc, argv);
-    QStringList words = app.arguments().mid(1);
+    // Operands are file names: decoded as names, so that each one reaches
+    // the file with exactly its bytes.
+    QStringList words;
+    for (int i = 1; i < argc; ++i)
+        words << QFile::decodeName(argv[i]);
 
     if (words.isEmpty())
     {
@@ -205,7 +221,9 @@ int main(int argc, char** argv)
         printUsage(Tool::err());
         return Tool::ExitUsage;
     }
-    if (words.contains(QLatin1String("--help")))
+    // "--help" asks for help only among the options: after "--" it is a file.
+    const int dashes = words.indexOf(QLatin1String("--"));
+    if (words.mid(0, dashes < 0 ? words.size() : dashes).contains(QLatin1String("--help")))
     {
         printHelp(*command);
         return Tool::ExitOk;
