@@ -20,4 +20,8 @@ QString decodeTextBytes(const QByteArray& bytes);
 /// failure.
 QString decodeExifComment(const Exiv2::Exifdatum& datum);
 
+/// True for the description texts cameras write on their own ("SONY DSC",
+/// "OLYMPUS DIGITAL CAMERA"...), given trimmed: they describe no picture.
+bool isCameraDefaultDescription(const QString& trimmed);
+
 } // namespace PictavoIface
