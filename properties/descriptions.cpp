@@ -62,14 +62,16 @@ std::map<std::string, std::string, Exiv2::LangAltValueComparator> alternativesOf
 /// UTF-8, else Latin-1 (the IPTC default).
 QString iptcText(const Exiv2::IptcData& iptc, const Exiv2::Iptcdatum& datum)
 {
-    const std::string value = datum.value().toString();
-    const QByteArray bytes(value.c_str());
+    // The stored bytes, whatever value type the dataset was given.
+    QByteArray bytes(static_cast<int>(datum.size()), '\0');
+    datum.value().copy(reinterpret_cast<Exiv2::byte*>(bytes.data()), Exiv2::bigEndian);
+    bytes = QByteArray(bytes.constData());
     const char* charset = iptc.detectCharset();
     if (charset && qstrcmp(charset, "UTF-8") == 0)
         return QString::fromUtf8(bytes);
     QTextCodec::ConverterState state;
     const QString text = QTextCodec::codecForName("UTF-8")->toUnicode(bytes.constData(), bytes.size(), &state);
-    return state.invalidChars == 0 ? text : QString::fromLatin1(bytes);
+    return state.invalidChars == 0 && state.remainingChars == 0 ? text : QString::fromLatin1(bytes);
 }
 
 /// @p text in UTF-8, cut to at most @p bytes without splitting a character.
