@@ -13,7 +13,6 @@
 
 #include <QTextCodec>
 
-#include <map>
 #include <string>
 
 namespace PictavoIface
@@ -44,8 +43,9 @@ bool isDefaultLanguage(const QString& language)
 
 /// The alternatives of the first language alternative under @p key, as
 /// the engine orders them (its comparison ignores the case of the codes).
-std::map<std::string, std::string, Exiv2::LangAltValueComparator> alternativesOf(const Exiv2::XmpData& xmp,
-                                                                                const char* key)
+using Alternatives = decltype(Exiv2::LangAltValue::value_);
+
+Alternatives alternativesOf(const Exiv2::XmpData& xmp, const char* key)
 {
     const std::string wanted(key);
     for (const Exiv2::Xmpdatum& datum : xmp)

@@ -52,6 +52,23 @@ bool xmpWhole(const Exiv2::XmpData& xmp, const char* key, long maximum, long& va
     return isNumber && value >= 0 && value <= maximum;
 }
 
+/// Removes every property under @p key.
+void eraseXmpKey(Exiv2::XmpData& xmp, const char* key)
+{
+    const Exiv2::XmpKey xmpKey(key);
+    for (auto it = xmp.findKey(xmpKey); it != xmp.end(); it = xmp.findKey(xmpKey))
+        xmp.erase(it);
+}
+
+/// Makes @p key one simple text property, whatever kind of value it held
+/// (assigning to an array would append to it).
+void replaceXmpText(Exiv2::XmpData& xmp, const char* key, const std::string& text)
+{
+    eraseXmpKey(xmp, key);
+    const Exiv2::XmpTextValue value(text);
+    xmp.add(Exiv2::XmpKey(key), &value);
+}
+
 } // namespace
 
 int Pictavo::getImageRating() const
@@ -94,9 +111,8 @@ bool Pictavo::setImageRating(int rating, bool withProgramId) const
         exif[exifRatingKey] = stars;
         exif[exifPercentKey] = percent;
 
-        Exiv2::XmpData& xmp = d->xmp();
-        xmp[xmpRatingKey] = std::to_string(rating);
-        xmp[microsoftRatingKey] = std::to_string(percent);
+        replaceXmpText(d->xmp(), xmpRatingKey, std::to_string(rating));
+        replaceXmpText(d->xmp(), microsoftRatingKey, std::to_string(percent));
     });
 }
 
@@ -113,15 +129,10 @@ bool Pictavo::setImageColorLabel(const QString& label, bool withProgramId) const
         return false;
 
     return guardedStep(QStringLiteral("Cannot set image color label using Exiv2 "), [&] {
-        Exiv2::XmpData& xmp = d->xmp();
-        for (auto it = xmp.findKey(Exiv2::XmpKey(labelKey)); it != xmp.end();
-             it = xmp.findKey(Exiv2::XmpKey(labelKey)))
-            xmp.erase(it);
         if (label.isEmpty())
-            return;
-        const Engine::ValuePtr text = Exiv2::Value::create(Exiv2::xmpText);
-        text->read(utf8Text(label));
-        xmp.add(Exiv2::XmpKey(labelKey), text.get());
+            eraseXmpKey(d->xmp(), labelKey);
+        else
+            replaceXmpText(d->xmp(), labelKey, utf8Text(label));
     });
 }
 
