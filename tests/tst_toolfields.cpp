@@ -51,6 +51,13 @@ class ToolFieldsTest : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        // A build without the tool (the engine 0.28 run) has nothing to run.
+        if (QStringLiteral(PICTAVO_TOOL_PATH).isEmpty())
+            QSKIP("the tool is not built");
+    }
+
     void init()
     {
         QVERIFY(m_dir.isValid());
