@@ -11,8 +11,14 @@
 
 #include <QMap>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
+#include <memory>
+#include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace PictavoIface
 {
@@ -62,9 +68,10 @@ bool number(const QString& text, double& value)
     return ok && std::isfinite(value);
 }
 
-PictavoRegionList mwgRegions(const Exiv2::XmpData& xmp)
+/// The usable MWG regions by item number.
+std::map<int, PictavoRegion> mwgRegionsByItem(const Exiv2::XmpData& xmp)
 {
-    PictavoRegionList regions;
+    std::map<int, PictavoRegion> regions;
     const auto items = itemsOf(xmp, mwgList);
     for (auto it = items.begin(); it != items.end(); ++it)
     {
@@ -91,9 +98,46 @@ PictavoRegionList mwgRegions(const Exiv2::XmpData& xmp)
         region.type = fields.value(QStringLiteral("/mwg-rs:Type"));
         region.name = fields.value(QStringLiteral("/mwg-rs:Name"));
         region.description = fields.value(QStringLiteral("/mwg-rs:Description"));
-        regions << region;
+        regions[it.key()] = region;
     }
     return regions;
+}
+
+PictavoRegionList mwgRegions(const Exiv2::XmpData& xmp)
+{
+    PictavoRegionList regions;
+    for (const auto& entry : mwgRegionsByItem(xmp))
+        regions << entry.second;
+    return regions;
+}
+
+/// The fields of an MWG item that PictavoRegion does not carry (a focus
+/// usage, a bar code value, extensions, an area's diameter...), each as the
+/// rest of its key after "[n]" and a copy of its value, in stored order.
+using ItemExtras = std::vector<std::pair<std::string, std::unique_ptr<Exiv2::Value>>>;
+
+std::map<int, ItemExtras> mwgExtrasByItem(const Exiv2::XmpData& xmp)
+{
+    static const std::set<std::string> carried = {
+        "", "/mwg-rs:Area", "/mwg-rs:Area/stArea:x", "/mwg-rs:Area/stArea:y", "/mwg-rs:Area/stArea:w",
+        "/mwg-rs:Area/stArea:h", "/mwg-rs:Area/stArea:unit", "/mwg-rs:Type", "/mwg-rs:Name", "/mwg-rs:Description"};
+    const std::string prefix = mwgList + "[";
+    std::map<int, ItemExtras> extras;
+    for (const Exiv2::Xmpdatum& datum : xmp)
+    {
+        const std::string key = datum.key();
+        if (key.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        const size_t close = key.find(']', prefix.size());
+        if (close == std::string::npos)
+            continue;
+        bool isNumber = false;
+        const int index = QString::fromLatin1(key.substr(prefix.size(), close - prefix.size()).c_str()).toInt(&isNumber);
+        const std::string rest = key.substr(close + 1);
+        if (isNumber && carried.count(rest) == 0)
+            extras[index].emplace_back(rest, std::unique_ptr<Exiv2::Value>(datum.value().clone().release()));
+    }
+    return extras;
 }
 
 PictavoRegionList microsoftRegions(const Exiv2::XmpData& xmp)
@@ -189,6 +233,11 @@ bool Pictavo::setImageRegions(const PictavoRegionList& regions, const QSize& app
     const QSize dimensions = appliedToDimensions.isValid() ? appliedToDimensions : d->pixelSize;
     return guardedStep(QStringLiteral("Cannot set image regions using Exiv2 "), [&] {
         Exiv2::XmpData& xmp = d->xmp();
+        // A region written again as it was keeps the fields it had beyond
+        // those of PictavoRegion, so editing one region of a list loses
+        // nothing of the others.
+        std::map<int, PictavoRegion> previous = mwgRegionsByItem(xmp);
+        std::map<int, ItemExtras> extras = mwgExtrasByItem(xmp);
         // The whole structure goes: the root and every path beneath it.
         for (auto it = xmp.begin(); it != xmp.end();)
         {
@@ -230,6 +279,16 @@ bool Pictavo::setImageRegions(const PictavoRegionList& regions, const QSize& app
                 addText(xmp, item + "/mwg-rs:Name", region.name);
             if (!region.description.isEmpty())
                 addText(xmp, item + "/mwg-rs:Description", region.description);
+
+            const auto same = std::find_if(previous.begin(), previous.end(),
+                                           [&region](const std::pair<const int, PictavoRegion>& entry) {
+                                               return entry.second == region;
+                                           });
+            if (same == previous.end())
+                continue;
+            for (const auto& extra : extras[same->first])
+                xmp.add(Exiv2::XmpKey(item + extra.first), extra.second.get());
+            previous.erase(same);
         }
     });
 }

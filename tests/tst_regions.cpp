@@ -126,6 +126,48 @@ private slots:
         QCOMPARE(unloaded.getImageRegions(), twoRegions);
     }
 
+    void editingKeepsFieldsOfTheOthers()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("fields.jpg"));
+        QVERIFY(writeImageFile(path, "JPEG"));
+        QVERIFY(exifToolWrites(path, QStringLiteral(
+            "-XMP-mwg-rs:RegionInfo={RegionList=["
+            "{Area={X=0.5,Y=0.5,W=0.2,H=0.2,Unit=normalized},Type=Focus,FocusUsage=EvaluatedUsed},"
+            "{Area={X=0.2,Y=0.2,W=0.1,H=0.1,Unit=normalized},Type=BarCode,BarCodeValue=12345},"
+            "{Area={X=0.8,Y=0.8,W=0.1,H=0.1,Unit=normalized},Type=Face,Name=Kept}]}")));
+        Pictavo meta(path);
+        PictavoRegionList regions = meta.getImageRegions();
+        QCOMPARE(regions.size(), 3);
+        // The first one taken out, the bar code changed, one added.
+        regions.removeFirst();
+        regions[0].name = QStringLiteral("changed");
+        regions.insert(0, region(0.0, 0.0, 0.5, 0.5, QStringLiteral("Pet"), QStringLiteral("Rex")));
+        QVERIFY(meta.setImageRegions(regions));
+        QVERIFY(meta.applyChanges());
+
+        const auto read = [&path](const char* tag) {
+            return QString::fromUtf8(runProgram(QStringLiteral("exiftool"),
+                                                {QStringLiteral("-s3"), QStringLiteral("-sep"), QStringLiteral("#"),
+                                                 QLatin1String(tag), path})).trimmed();
+        };
+        QCOMPARE(read("-RegionName"), QStringLiteral("Rex#changed#Kept"));
+        QCOMPARE(read("-RegionFocusUsage"), QString());
+        // A changed region keeps only what PictavoRegion carries.
+        QCOMPARE(read("-RegionBarCodeValue"), QString());
+        QVERIFY(exifToolWrites(path, QStringLiteral("-XMP-mwg-rs:RegionInfo={RegionList=["
+            "{Area={X=0.5,Y=0.5,W=0.2,H=0.2,Unit=normalized},Type=Focus,FocusUsage=EvaluatedUsed},"
+            "{Area={X=0.2,Y=0.2,W=0.1,H=0.1,Unit=normalized},Type=BarCode,BarCodeValue=12345}]}")));
+        Pictavo again(path);
+        regions = again.getImageRegions();
+        regions.removeFirst();
+        regions << region(0.1, 0.1, 0.1, 0.1, QStringLiteral("Face"), QStringLiteral("Ann"));
+        QVERIFY(again.setImageRegions(regions));
+        QVERIFY(again.applyChanges());
+        QCOMPARE(read("-RegionBarCodeValue"), QStringLiteral("12345"));
+        QCOMPARE(read("-RegionType"), QStringLiteral("BarCode#Face"));
+    }
+
     void outsideReadersReadWhatWeWrite()
     {
         QTemporaryDir dir;

@@ -830,9 +830,10 @@ public:
     /// Replaces the MWG region information by @p regions, with
     /// @p appliedToDimensions (the stored image's pixel size; when invalid,
     /// getPixelSize() of the last load, and none when that is invalid too).
-    /// Fields of the old regions that PictavoRegion does not carry are not
-    /// kept. An empty list removes the MWG regions. Microsoft People regions
-    /// are left as they are. False, with nothing written and the hook not
+    /// A region given as it was read keeps the stored fields PictavoRegion
+    /// does not carry (a focus usage, a bar code value, extensions); the
+    /// others lose theirs. An empty list removes the MWG regions. Microsoft
+    /// People regions are left as they are. False, with nothing written and the hook not
     /// called, for an area that is not finite, has a negative size or lies
     /// outside 0 to 1; false on failure; true otherwise.
     bool setImageRegions(const PictavoRegionList& regions, const QSize& appliedToDimensions = QSize(),
