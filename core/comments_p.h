@@ -17,4 +17,8 @@ namespace PictavoIface
 /// failure.
 QString decodeExifComment(const Exiv2::Exifdatum& datum);
 
+/// True for the description texts cameras write on their own ("SONY DSC",
+/// "OLYMPUS DIGITAL CAMERA"...), given trimmed: they describe no picture.
+bool isCameraDefaultDescription(const QString& trimmed);
+
 } // namespace PictavoIface

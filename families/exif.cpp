@@ -47,19 +47,19 @@ QString printedText(const std::string& text, bool replaceLineBreaks)
     return result;
 }
 
-// Description texts that cameras write on their own; they are no caption.
-bool isCameraDefaultDescription(const QString& trimmed)
-{
-    return trimmed == QLatin1String("SONY DSC") || trimmed == QLatin1String("OLYMPUS DIGITAL CAMERA")
-           || trimmed == QLatin1String("MINOLTA DIGITAL CAMERA");
-}
-
 bool hasText(const QString& text)
 {
     return !text.trimmed().isEmpty();
 }
 
 } // namespace
+
+// Description texts that cameras write on their own; they are no caption.
+bool isCameraDefaultDescription(const QString& trimmed)
+{
+    return trimmed == QLatin1String("SONY DSC") || trimmed == QLatin1String("OLYMPUS DIGITAL CAMERA")
+           || trimmed == QLatin1String("MINOLTA DIGITAL CAMERA");
+}
 
 bool Pictavo::hasExif() const
 {

@@ -216,6 +216,14 @@ inline size_t readEverything(const Pictavo& container)
     note(container.getDigitizationDateTimeWithOffset(true).isValid());
     note(container.getImageDimensions().width());
     note(container.getImageColorWorkSpace());
+    note(container.getImageRating());
+    note(container.getImageColorLabel().size());
+    note(container.getImageTitle().size());
+    note(container.getImageDescription().size());
+    note(container.getImageDescription(QStringLiteral("de")).size());
+    note(container.getImageHierarchicalKeywords().size());
+    note(container.getImageRegions().size());
+    note(container.getImageRegionsDimensions().width());
 
     double altitude = 0;
     double latitude = 0;

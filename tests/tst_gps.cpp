@@ -470,6 +470,104 @@ private slots:
         QVERIFY(meta.getGPSAltitude(&altitude));
         QVERIFY(std::fabs(altitude + 35.25) < 1e-9);
     }
+
+    void updateKeepsTheOtherGpsTags()
+    {
+        HookedPictavo meta;
+        QVERIFY(fill(meta, fullPosition));
+        QVERIFY(fill(meta, {QStringLiteral("Exif.GPSInfo.GPSDateStamp=2024:05:17"),
+                            QStringLiteral("Exif.GPSInfo.GPSImgDirectionRef=T"),
+                            QStringLiteral("Exif.GPSInfo.GPSImgDirection=1234/10"),
+                            QStringLiteral("Exif.GPSInfo.GPSMapDatum=TOKYO")}));
+        meta.calls.clear();
+        QVERIFY(meta.updateGPSInfo(nullptr, -33.8688, 151.2093, false));
+        QCOMPARE(meta.calls, QList<bool>{false});
+
+        // The position in the forms the full setter writes.
+        QCOMPARE(meta.getExifTagData("Exif.GPSInfo.GPSLatitudeRef").left(1), QByteArray("S"));
+        QCOMPARE(rationals(meta, "Exif.GPSInfo.GPSLatitude", 3), QStringLiteral("33/1 52128000/1000000 0/1"));
+        QCOMPARE(rationals(meta, "Exif.GPSInfo.GPSLongitude", 3), QStringLiteral("151/1 12558000/1000000 0/1"));
+        QCOMPARE(meta.getXmpTagString("Xmp.exif.GPSLatitude"), QStringLiteral("33,52.12800000S"));
+        QCOMPARE(meta.getXmpTagString("Xmp.exif.GPSLongitude"), QStringLiteral("151,12.55800000E"));
+        QCOMPARE(countOf(meta, "Exif.GPSInfo.GPSLatitude"), 1);
+        QCOMPARE(meta.getExifTagData("Exif.GPSInfo.GPSVersionID"), QByteArray("\2\0\0\0", 4));
+        QCOMPARE(meta.getExifTagString("Exif.GPSInfo.GPSMapDatum"), QStringLiteral("WGS-84"));
+
+        // The rest stays: the altitude (none given), times, direction, speed.
+        QCOMPARE(rationals(meta, "Exif.GPSInfo.GPSAltitude", 1), QStringLiteral("7/1"));
+        QCOMPARE(meta.getXmpTagString("Xmp.exif.GPSAltitude"), QStringLiteral("7/1"));
+        QCOMPARE(rationals(meta, "Exif.GPSInfo.GPSTimeStamp", 3), QStringLiteral("1/1 2/1 3/1"));
+        QCOMPARE(meta.getExifTagString("Exif.GPSInfo.GPSDateStamp"), QStringLiteral("2024:05:17"));
+        QCOMPARE(rationals(meta, "Exif.GPSInfo.GPSImgDirection", 1), QStringLiteral("1234/10"));
+        QCOMPARE(rationals(meta, "Exif.GPSInfo.GPSSpeed", 1), QStringLiteral("3/1"));
+        QCOMPARE(meta.getXmpTagString("Xmp.exif.GPSDestBearing"), QStringLiteral("90/1"));
+
+        QVERIFY(meta.updateGPSInfo(-12.5, 1.0, 2.0));
+        double altitude = 0.0;
+        QVERIFY(meta.getGPSAltitude(&altitude));
+        QCOMPARE(altitude, -12.5);
+        QCOMPARE(meta.getExifTagData("Exif.GPSInfo.GPSAltitudeRef"), QByteArray(1, '\1'));
+        QCOMPARE(rationals(meta, "Exif.GPSInfo.GPSAltitude", 1), QStringLiteral("15625/1250"));
+        QCOMPARE(rationals(meta, "Exif.GPSInfo.GPSTimeStamp", 3), QStringLiteral("1/1 2/1 3/1"));
+    }
+
+    void refusedUpdateWritesNothing_data()
+    {
+        refusedSetWritesNothing_data();
+    }
+
+    void refusedUpdateWritesNothing()
+    {
+        QFETCH(double, latitude);
+        QFETCH(double, altitude);
+        QFETCH(bool, allow);
+        QFETCH(int, hookCalls);
+        HookedPictavo meta;
+        QVERIFY(fill(meta, fullPosition));
+        const QByteArray exifBefore = meta.getExifEncoded();
+        const QByteArray xmpBefore = meta.getXmp();
+        meta.allow = allow;
+        meta.calls.clear();
+        QVERIFY(!meta.updateGPSInfo(altitude, latitude, 2.0));
+        QCOMPARE(meta.calls.size(), hookCalls);
+        QCOMPARE(meta.getExifEncoded(), exifBefore);
+        QCOMPARE(meta.getXmp(), xmpBefore);
+    }
+
+    void updatedFileReadsBackInExifTool()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("update.jpg"));
+        QVERIFY(writeImageFile(path, "JPEG"));
+        int rc = -1;
+        runProgram(QStringLiteral("exiftool"),
+                   {QStringLiteral("-q"), QStringLiteral("-overwrite_original"),
+                    QStringLiteral("-GPSLatitude=10"), QStringLiteral("-GPSLatitudeRef=N"),
+                    QStringLiteral("-GPSLongitude=20"), QStringLiteral("-GPSLongitudeRef=E"),
+                    QStringLiteral("-GPSTimeStamp=12:34:56"), QStringLiteral("-GPSDateStamp=2024:05:17"),
+                    QStringLiteral("-GPSImgDirection=123.5"), QStringLiteral("-GPSImgDirectionRef=M"), path},
+                   &rc);
+        QCOMPARE(rc, 0);
+        Pictavo meta(path);
+        QVERIFY(meta.updateGPSInfo(35.25, 48.858222, -2.2945));
+        QVERIFY(meta.applyChanges());
+
+        const QStringList values = QString::fromUtf8(runProgram(QStringLiteral("exiftool"),
+            {QStringLiteral("-n"), QStringLiteral("-s3"), QStringLiteral("-Composite:GPSLatitude"),
+             QStringLiteral("-Composite:GPSLongitude"), QStringLiteral("-Composite:GPSAltitude"),
+             QStringLiteral("-EXIF:GPSTimeStamp"), QStringLiteral("-EXIF:GPSDateStamp"), QStringLiteral("-EXIF:GPSImgDirection"),
+             QStringLiteral("-EXIF:GPSImgDirectionRef"), path}))
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(values.size(), 7);
+        QVERIFY(std::fabs(values.at(0).toDouble() - 48.858222) < 1e-6);
+        QVERIFY(std::fabs(values.at(1).toDouble() + 2.2945) < 1e-6);
+        QVERIFY(std::fabs(values.at(2).toDouble() - 35.25) < 1e-6);
+        QCOMPARE(values.mid(3), (QStringList{QStringLiteral("12:34:56"), QStringLiteral("2024:05:17"),
+                                             QStringLiteral("123.5"), QStringLiteral("M")}));
+        const QString engineTool = QString::fromUtf8(runProgram(QStringLiteral("exiv2"), {QStringLiteral("-PEkv"), path}));
+        QVERIFY2(engineTool.contains(QRegularExpression(QStringLiteral("Exif.GPSInfo.GPSLongitudeRef\\s+W\\n"))),
+                 qPrintable(engineTool));
+    }
 };
 
 PICTAVO_TEST_MAIN(TestGps)

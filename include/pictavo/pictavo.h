@@ -2,6 +2,7 @@
 
 #include <pictavo/pictavo_export.h>
 #include <pictavo/pictavodata.h>
+#include <pictavo/pictavoregion.h>
 
 #include <QByteArray>
 #include <QDateTime>
@@ -766,6 +767,133 @@ public:
     /// Override it to record the writing application; return false to veto
     /// the change. This implementation does nothing and returns true.
     virtual bool setProgramId(bool on = true) const;
+
+    // ------------------------------------------------------------------
+    // Fields photo managers edit: rating, label, title, description,
+    // hierarchical keywords, regions, GPS position update
+    // ------------------------------------------------------------------
+
+    /// The values of the star rating.
+    enum ImageRating : int
+    {
+        RatingUnset    = -2, ///< no rating recorded (only given by getImageRating())
+        RatingRejected = -1, ///< the picture is rejected
+        RatingUnrated  = 0,  ///< recorded as not rated
+        RatingMaximum  = 5   ///< five stars; 1 to 5 are the stars
+    };
+
+    /// The star rating from the first source holding a usable one:
+    /// "Xmp.xmp.Rating" (a real number, rounded), "Exif.Image.Rating" (0 to
+    /// 5), "Exif.Image.RatingPercent" and "Xmp.MicrosoftPhoto.Rating" (0 to
+    /// 100: 1-12 one star, 13-37 two, 38-62 three, 63-87 four, 88-100 five).
+    /// A stored value outside its range is passed over. RatingRejected (-1),
+    /// 0 to 5, or RatingUnset when none is recorded or on failure.
+    int getImageRating() const;
+    /// Writes @p rating (-1 rejected, 0 unrated, 1 to 5 stars) to all four
+    /// tags: "Xmp.xmp.Rating" as the number, "Exif.Image.Rating" 0 to 5,
+    /// the two percent tags as 0, 1, 25, 50, 75 or 99. The Exif and percent
+    /// scales have no rejected value: a rejected picture is unrated there.
+    /// False, with nothing written and the hook not called, for a value
+    /// outside -1 to 5; false on failure; true otherwise.
+    bool setImageRating(int rating, bool withProgramId = true) const;
+
+    /// The colour label ("Xmp.xmp.Label", free text such as "Red"); null
+    /// when there is none or on failure.
+    QString getImageColorLabel() const;
+    /// Writes @p label to "Xmp.xmp.Label"; an empty @p label removes it.
+    /// True once done; false on failure.
+    bool setImageColorLabel(const QString& label, bool withProgramId = true) const;
+
+    /// The title. With an empty @p language (or "x-default"): the
+    /// "x-default" alternative of "Xmp.dc.title" (the only or first
+    /// alternative when there is no "x-default"), else the IPTC object name
+    /// ("Iptc.Application2.ObjectName") when the XMP holds no title. With
+    /// another @p language: that exact alternative, else the default title.
+    /// Null when there is none or on failure.
+    QString getImageTitle(const QString& language = QString()) const;
+    /// Writes @p title as the alternative for @p language ("x-default" when
+    /// empty) of "Xmp.dc.title", keeping the other languages. The default
+    /// text, which IPTC holds too, is the "x-default" alternative; it is
+    /// written also when the title had no "x-default" yet. When the default
+    /// changes, the IPTC object name becomes @p title too (UTF-8, cut to 64
+    /// bytes on a character boundary). An empty @p title removes that
+    /// alternative (and, for the default, the IPTC object name). True once
+    /// done; false on failure.
+    bool setImageTitle(const QString& title, const QString& language = QString(),
+                       bool withProgramId = true) const;
+
+    /// The description (caption), read in the order of the Metadata Working
+    /// Group's guidelines. With an empty @p language (or "x-default"):
+    /// "Exif.Image.ImageDescription" when it holds text other than blanks
+    /// and cameras' default texts (Exif has no checksum, so a program that
+    /// knows only Exif may have changed it last); else the "x-default"
+    /// alternative of "Xmp.dc.description" (the only or first alternative
+    /// when there is no "x-default"); else the IPTC caption
+    /// ("Iptc.Application2.Caption") when the XMP holds none. With another
+    /// @p language: that exact XMP alternative, else the default text. Null
+    /// when there is none or on failure.
+    QString getImageDescription(const QString& language = QString()) const;
+    /// Writes @p description as the alternative for @p language of
+    /// "Xmp.dc.description", as setImageTitle() does; when the default
+    /// changes, also "Exif.Image.ImageDescription" (as UTF-8, the guidelines'
+    /// rule for Exif text; plain ASCII is the same either way) and the IPTC
+    /// caption (UTF-8, cut to 2000 bytes on a character boundary). An empty
+    /// @p description removes them. The Exif user comment is left as it is.
+    /// True once done; false on failure.
+    bool setImageDescription(const QString& description, const QString& language = QString(),
+                             bool withProgramId = true) const;
+
+    /// The hierarchical keywords ("Xmp.lr.hierarchicalSubject" Bag), each a
+    /// path from the root with "|" between the levels ("Places|France|Paris").
+    /// Empty when there are none or on failure.
+    QStringList getImageHierarchicalKeywords() const;
+    /// Replaces the hierarchical keywords by @p keywords (repeated entries
+    /// once; an empty list removes them) and keeps the flat keywords holding
+    /// the leaves, as photo managers expect: the last level of each path is
+    /// added to "Xmp.dc.subject" and to the IPTC keywords where it is
+    /// missing, and the leaves of the paths that are gone are taken out of
+    /// both unless a remaining path ends in them. Other flat keywords stay.
+    /// False, with nothing written and the hook not called, when an entry
+    /// is empty or has an empty level ("a||b", "|a"); false on failure.
+    bool setImageHierarchicalKeywords(const QStringList& keywords, bool withProgramId = true) const;
+
+    /// The regions (faces, pets, focus areas...) of the MWG region schema
+    /// ("Xmp.mwg-rs.Regions"), in their stored order; when there are none,
+    /// the people of Microsoft's People schema ("Xmp.MP.RegionInfo"), typed
+    /// "Face". A region whose area is missing, not normalised ("stArea:unit"
+    /// other than "normalized") or not a number is left out. Areas are in
+    /// the stored image's frame (see PictavoRegion). Empty when there are
+    /// none or on failure.
+    PictavoRegionList getImageRegions() const;
+    /// The pixel size the MWG regions were drawn on
+    /// ("mwg-rs:AppliedToDimensions"); invalid when none is recorded or on
+    /// failure.
+    QSize getImageRegionsDimensions() const;
+    /// Replaces the MWG region information by @p regions, with
+    /// @p appliedToDimensions (the stored image's pixel size; when invalid,
+    /// getPixelSize() of the last load, and none when that is invalid too).
+    /// A region given as it was read keeps the stored fields PictavoRegion
+    /// does not carry (a focus usage, a bar code value, extensions); the
+    /// others lose theirs. An empty list removes the MWG regions. Microsoft
+    /// People regions are left as they are. False, with nothing written and the hook not
+    /// called, for an area that is not finite, has a negative size or lies
+    /// outside 0 to 1; false on failure; true otherwise.
+    bool setImageRegions(const PictavoRegionList& regions, const QSize& appliedToDimensions = QSize(),
+                         bool withProgramId = true) const;
+
+    /// Changes the GPS position but keeps every other GPS tag (time and date
+    /// stamps, image direction, speed, track...), unlike setGPSInfo(): the
+    /// latitude, longitude and their references are replaced in Exif and
+    /// XMP in the forms setGPSInfo() writes, and so are the altitude and its
+    /// reference when @p altitude is not null (else the stored altitude
+    /// stays). The map datum becomes "WGS-84", the datum of the position
+    /// given; the GPS version is written only when there is none. False,
+    /// with nothing written and the hook not called, for a coordinate that
+    /// is not a finite number; false on failure; true otherwise.
+    bool updateGPSInfo(const double* altitude, double latitude, double longitude,
+                       bool withProgramId = true) const;
+    /// As above, with an altitude.
+    bool updateGPSInfo(double altitude, double latitude, double longitude, bool withProgramId = true) const;
 
     // ------------------------------------------------------------------
     // Tag dictionary

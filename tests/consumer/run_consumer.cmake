@@ -13,7 +13,7 @@ function(run)
 endfunction()
 
 run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
-foreach(f include/pictavo/pictavo.h include/pictavo/pictavodata.h include/pictavo/pictavopreviews.h
+foreach(f include/pictavo/pictavo.h include/pictavo/pictavodata.h include/pictavo/pictavopreviews.h include/pictavo/pictavoregion.h
           include/pictavo/rotationmatrix.h include/pictavo/pictavo_export.h)
   if(NOT EXISTS ${prefix}/${f})
     message(FATAL_ERROR "not installed: ${f}")

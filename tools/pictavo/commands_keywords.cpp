@@ -1,4 +1,5 @@
-// Descriptive texts people edit: pictavo keywords, caption and title.
+// Descriptive texts people edit: pictavo keywords (flat and hierarchical),
+// caption and title.
 
 #include "commands.h"
 
@@ -32,6 +33,46 @@ bool anyMissing(const QStringList& entries, const QStringList& list)
                        [&list](const QString& entry) { return !list.contains(entry); });
 }
 
+/// True for a keyword path: levels between "|", none of them empty.
+bool isKeywordPath(const QString& path)
+{
+    const QStringList levels = path.split(QLatin1Char('|'));
+    return std::none_of(levels.begin(), levels.end(),
+                        [](const QString& level) { return level.trimmed().isEmpty(); });
+}
+
+/// keywords --hierarchical: the paths of Xmp.lr.hierarchicalSubject, the
+/// flat keywords kept holding their leaves by the library.
+int runHierarchicalKeywords(const Tool::Arguments& arguments, const QStringList& added, const QStringList& removed)
+{
+    for (const QString& path : added)
+        if (!isKeywordPath(path))
+            return Tool::usageError(arguments.command,
+                                    QStringLiteral("'%1' is not a keyword path such as Places|France|Paris").arg(path));
+
+    if (added.isEmpty() && removed.isEmpty())
+    {
+        return Tool::runFiles(arguments, arguments.positional, Tool::Access::Read, [](Tool::FileJob& job) {
+            const QStringList paths = job.container.getImageHierarchicalKeywords();
+            job.lines << paths;
+            job.json.insert(QStringLiteral("hierarchicalKeywords"), Tool::toJsonArray(paths));
+            return true;
+        });
+    }
+
+    return Tool::runFiles(arguments, arguments.positional, Tool::Access::Write,
+                          [&added, &removed](Tool::FileJob& job) {
+        const QStringList stored = job.container.getImageHierarchicalKeywords();
+        QStringList paths;
+        for (const QString& path : unite(stored, added))
+            if (!removed.contains(path))
+                paths << path;
+        job.unchanged = paths == stored;
+        return job.unchanged || job.container.setImageHierarchicalKeywords(paths)
+               || job.fail(QStringLiteral("cannot write the hierarchical keywords"));
+    });
+}
+
 int runKeywords(const Tool::Arguments& arguments)
 {
     if (arguments.positional.isEmpty())
@@ -42,6 +83,8 @@ int runKeywords(const Tool::Arguments& arguments)
         if (removed.contains(keyword))
             return Tool::usageError(arguments.command,
                                     QStringLiteral("'%1' is both added and removed").arg(keyword));
+    if (arguments.isSet(QStringLiteral("hierarchical")))
+        return runHierarchicalKeywords(arguments, added, removed);
 
     if (added.isEmpty() && removed.isEmpty())
     {
@@ -96,25 +139,30 @@ int runTitle(const Tool::Arguments& arguments)
         const QString text = arguments.value(QStringLiteral("set"));
         return Tool::runFiles(arguments, arguments.positional, Tool::Access::Write,
                               [&text, &language](Tool::FileJob& job) {
-            return job.container.setXmpTagStringLangAlt(titleKey, text, language)
-                   || job.fail(QStringLiteral("cannot set the title"));
+            return job.container.setImageTitle(text, language) || job.fail(QStringLiteral("cannot set the title"));
         });
     }
 
     return Tool::runFiles(arguments, arguments.positional, Tool::Access::Read, [&language](Tool::FileJob& job) {
         QJsonObject titles;
+        // The default title is the one every family holds: read across
+        // them, so an IPTC object name counts where the XMP has none.
+        const bool defaultLanguage =
+            language.isEmpty() || language.compare(QLatin1String("x-default"), Qt::CaseInsensitive) == 0;
         if (!language.isNull())
         {
-            const QString text = job.container.getXmpTagStringLangAlt(titleKey, language, true);
-            if (!text.isNull())
-                job.lines << text;
-            const QString stored = job.container.getXmpTagStringLangAlt(titleKey, language);
+            const QString stored = defaultLanguage ? job.container.getImageTitle()
+                                                   : job.container.getXmpTagStringLangAlt(titleKey, language);
+            if (!stored.isNull())
+                job.lines << QString(stored).replace(QLatin1Char('\n'), QLatin1Char(' '));
             titles.insert(language.isEmpty() ? QStringLiteral("x-default") : language,
                           stored.isNull() ? QJsonValue() : QJsonValue(stored));
         }
         else
         {
-            const Pictavo::LangTextMap all = job.container.getXmpTagStringListLangAlt(titleKey);
+            Pictavo::LangTextMap all = job.container.getXmpTagStringListLangAlt(titleKey);
+            if (all.isEmpty() && !job.container.getImageTitle().isNull())
+                all.insert(QStringLiteral("x-default"), job.container.getImageTitle());
             for (auto it = all.begin(); it != all.end(); ++it)
             {
                 job.lines << it.key() + QLatin1String(": ") + QString(it.value()).replace(QLatin1Char('\n'), QLatin1Char(' '));
@@ -134,18 +182,28 @@ int runCaption(const Tool::Arguments& arguments)
         return rc;
     const bool set = arguments.isSet(QStringLiteral("set"));
     const bool remove = arguments.isSet(QStringLiteral("remove"));
+    const QString language = arguments.value(QStringLiteral("lang"));
+    const bool defaultLanguage =
+        language.isEmpty() || language.compare(QLatin1String("x-default"), Qt::CaseInsensitive) == 0;
 
     if (set || remove)
     {
-        // A null caption removes both tags that hold it.
+        // A null caption removes every tag that holds it.
         const QString text = remove ? QString() : arguments.value(QStringLiteral("set"));
-        return Tool::runFiles(arguments, arguments.positional, Tool::Access::Write, [&text](Tool::FileJob& job) {
-            return job.container.setExifComment(text) || job.fail(QStringLiteral("cannot write the caption"));
+        return Tool::runFiles(arguments, arguments.positional, Tool::Access::Write, [&](Tool::FileJob& job) {
+            // The Exif user comment holds the default text only; the
+            // description goes to Exif, IPTC and XMP.
+            if (defaultLanguage && !job.container.setExifComment(text))
+                return job.fail(QStringLiteral("cannot write the caption"));
+            return job.container.setImageDescription(text, language)
+                   || job.fail(QStringLiteral("cannot write the caption"));
         });
     }
 
-    return Tool::runFiles(arguments, arguments.positional, Tool::Access::Read, [](Tool::FileJob& job) {
-        const QString caption = job.container.getExifComment();
+    return Tool::runFiles(arguments, arguments.positional, Tool::Access::Read, [&](Tool::FileJob& job) {
+        QString caption = job.container.getImageDescription(language);
+        if (caption.isNull() && defaultLanguage)
+            caption = job.container.getExifComment();
         if (!caption.isNull())
             job.lines << caption.split(QLatin1Char('\n'));
         job.json.insert(QStringLiteral("caption"), caption.isNull() ? QJsonValue() : QJsonValue(caption));
@@ -155,14 +213,18 @@ int runCaption(const Tool::Arguments& arguments)
 
 const Tool::Registration captionRegistration({
     QStringLiteral("caption"),
-    QStringLiteral("caption [OPTIONS] FILE... [--set TEXT | --remove]"),
-    QStringLiteral("print, set or remove the Exif caption"),
-    QStringLiteral("Prints the caption of each FILE: the Exif user comment, else the image\n"
-                   "description unless it is a camera's default text. With --set, writes TEXT\n"
-                   "to both (the description in Latin-1, the user comment as Ascii or Unicode as\n"
-                   "the text needs); with --remove, removes both."),
+    QStringLiteral("caption [OPTIONS] FILE... [--lang LANG] [--set TEXT | --remove]"),
+    QStringLiteral("print, set or remove the caption (Exif, IPTC and XMP)"),
+    QStringLiteral("Prints the caption of each FILE as the Metadata Working Group's guidelines read\n"
+                   "it: the Exif image description unless it is blank or a camera's default text,\n"
+                   "else the XMP description (Xmp.dc.description), else the IPTC caption; the\n"
+                   "Exif user comment when none of them holds one. With --lang, the XMP text in\n"
+                   "LANG (else the default). With --set, writes TEXT to all of them (Exif as\n"
+                   "UTF-8, the IPTC caption cut to 2000 bytes, the other XMP languages kept), or\n"
+                   "with --lang only the XMP text in LANG; with --remove, removes them."),
     []() {
         QList<Tool::Option> options = Tool::readingAndWritingOptions();
+        options.prepend({QStringLiteral("lang"), QStringLiteral("LANG"), QStringLiteral("the language to read or write"), {}});
         options.prepend({QStringLiteral("remove"), QString(), QStringLiteral("remove the caption"), {}});
         options.prepend({QStringLiteral("set"), QStringLiteral("TEXT"), QStringLiteral("write TEXT as the caption"), {}});
         return options;
@@ -172,16 +234,21 @@ const Tool::Registration captionRegistration({
 
 const Tool::Registration keywordsRegistration({
     QStringLiteral("keywords"),
-    QStringLiteral("keywords [OPTIONS] FILE... [--add KEYWORD]... [--remove KEYWORD]..."),
+    QStringLiteral("keywords [OPTIONS] FILE... [--hierarchical] [--add KEYWORD]... [--remove KEYWORD]..."),
     QStringLiteral("print or edit the keywords (IPTC and XMP together)"),
     QStringLiteral("Without --add or --remove, prints the keywords of each FILE, one per line: the\n"
                    "IPTC keywords (Iptc.Application2.Keywords) followed by the XMP keywords\n"
                    "(Xmp.dc.subject) they lack; --json also gives each family's own list.\n"
                    "With --add and --remove, edits both families and writes each FILE: an added\n"
                    "keyword is stored where it is missing, a removed one is taken out of both.\n"
-                   "IPTC keywords longer than 64 characters are cut."),
+                   "IPTC keywords longer than 64 characters are cut.\n"
+                   "With --hierarchical, works on the keyword paths (Xmp.lr.hierarchicalSubject,\n"
+                   "such as Places|France|Paris) instead; the flat keywords of both families are\n"
+                   "kept holding the last level of each path."),
     []() {
         QList<Tool::Option> options = Tool::readingAndWritingOptions();
+        options.prepend({QStringLiteral("hierarchical"), QString(),
+                         QStringLiteral("print or edit the keyword paths (a|b|c)"), {}});
         options.prepend({QStringLiteral("remove"), QStringLiteral("KEYWORD"),
                          QStringLiteral("take KEYWORD out (repeatable)"), {}});
         options.prepend({QStringLiteral("add"), QStringLiteral("KEYWORD"),
@@ -194,11 +261,13 @@ const Tool::Registration keywordsRegistration({
 const Tool::Registration titleRegistration({
     QStringLiteral("title"),
     QStringLiteral("title [OPTIONS] FILE... [--lang LANG] [--set TEXT]"),
-    QStringLiteral("print or set the title (Xmp.dc.title) per language"),
+    QStringLiteral("print or set the title (XMP and IPTC) per language"),
     QStringLiteral("Prints the title of each FILE in every language it holds (\"LANG: text\"), or,\n"
                    "with --lang, only the text in LANG (an exact code such as en-US; x-default\n"
-                   "is the default language). With --set, writes TEXT as the title in LANG\n"
-                   "(x-default without --lang) and keeps the other languages."),
+                   "is the default language). The default title is Xmp.dc.title's, else the IPTC\n"
+                   "object name. With --set, writes TEXT as the title in LANG (x-default without\n"
+                   "--lang) and keeps the other languages; the default one goes to IPTC as well\n"
+                   "(cut to 64 bytes)."),
     []() {
         QList<Tool::Option> options = Tool::readingAndWritingOptions();
         options.prepend({QStringLiteral("set"), QStringLiteral("TEXT"), QStringLiteral("write TEXT as the title"), {}});

@@ -1,0 +1,231 @@
+// The title and the description, each held by XMP (a language alternative),
+// IPTC and, for the description, Exif. Reading follows the Metadata Working
+// Group's guidelines: Exif first when it holds text (it has no checksum, so a
+// program that knows only Exif may have changed it last), then XMP, then IPTC
+// when the XMP holds none. The guidelines' IPTC digest, which would tell an
+// IPTC change made behind the XMP's back, is kept by Photoshop outside the
+// metadata the engine hands out, so IPTC is read only where XMP is silent.
+// Writing changes the language asked for and, when that is the default text,
+// every family.
+
+#include "core/comments_p.h"
+#include "core/pictavo_p.h"
+
+#include <QTextCodec>
+
+#include <string>
+
+namespace PictavoIface
+{
+
+namespace
+{
+
+const QString defaultLanguage = QStringLiteral("x-default");
+
+/// Where one descriptive text lives.
+struct TextField
+{
+    const char* xmp;
+    const char* iptc;
+    int iptcBytes;      ///< the IPTC standard's longest value, in bytes
+    const char* exif;   ///< null when Exif has no such text
+};
+
+const TextField titleField = {"Xmp.dc.title", "Iptc.Application2.ObjectName", 64, nullptr};
+const TextField descriptionField = {"Xmp.dc.description", "Iptc.Application2.Caption", 2000,
+                                    "Exif.Image.ImageDescription"};
+
+bool isDefaultLanguage(const QString& language)
+{
+    return language.isEmpty() || language.compare(defaultLanguage, Qt::CaseInsensitive) == 0;
+}
+
+/// The alternatives of the first language alternative under @p key, as
+/// the engine orders them (its comparison ignores the case of the codes).
+using Alternatives = decltype(Exiv2::LangAltValue::value_);
+
+Alternatives alternativesOf(const Exiv2::XmpData& xmp, const char* key)
+{
+    const std::string wanted(key);
+    for (const Exiv2::Xmpdatum& datum : xmp)
+    {
+        if (datum.key() != wanted || datum.typeId() != Exiv2::langAlt)
+            continue;
+        if (const auto* alternatives = dynamic_cast<const Exiv2::LangAltValue*>(&datum.value()))
+            return alternatives->value_;
+    }
+    return {};
+}
+
+/// IPTC text: UTF-8 when the data is marked so or the bytes are well-formed
+/// UTF-8, else Latin-1 (the IPTC default).
+QString iptcText(const Exiv2::IptcData& iptc, const Exiv2::Iptcdatum& datum)
+{
+    // The stored bytes, whatever value type the dataset was given.
+    QByteArray bytes(static_cast<int>(datum.size()), '\0');
+    datum.value().copy(reinterpret_cast<Exiv2::byte*>(bytes.data()), Exiv2::bigEndian);
+    bytes = QByteArray(bytes.constData());
+    const char* charset = iptc.detectCharset();
+    if (charset && qstrcmp(charset, "UTF-8") == 0)
+        return QString::fromUtf8(bytes);
+    QTextCodec::ConverterState state;
+    const QString text = QTextCodec::codecForName("UTF-8")->toUnicode(bytes.constData(), bytes.size(), &state);
+    return state.invalidChars == 0 && state.remainingChars == 0 ? text : QString::fromLatin1(bytes);
+}
+
+/// @p text in UTF-8, cut to at most @p bytes without splitting a character.
+QString cutToUtf8Bytes(const QString& text, int bytes)
+{
+    QByteArray utf8 = text.toUtf8();
+    if (utf8.size() <= bytes)
+        return text;
+    int end = bytes;
+    while (end > 0 && (static_cast<unsigned char>(utf8.at(end)) & 0xC0) == 0x80)
+        --end;
+    utf8.truncate(end);
+    return QString::fromUtf8(utf8);
+}
+
+void eraseXmp(Exiv2::XmpData& xmp, const char* key)
+{
+    const Exiv2::XmpKey xmpKey(key);
+    for (auto it = xmp.findKey(xmpKey); it != xmp.end(); it = xmp.findKey(xmpKey))
+        xmp.erase(it);
+}
+
+void eraseIptc(Exiv2::IptcData& iptc, const char* key)
+{
+    const std::string wanted(key);
+    for (auto it = iptc.begin(); it != iptc.end();)
+        it = it->key() == wanted ? iptc.erase(it) : it + 1;
+}
+
+void eraseExif(Exiv2::ExifData& exif, const char* key)
+{
+    const Exiv2::ExifKey exifKey(key);
+    for (auto it = exif.findKey(exifKey); it != exif.end(); it = exif.findKey(exifKey))
+        exif.erase(it);
+}
+
+/// The default text of @p field by the guidelines' order; null when none.
+QString readDefault(Pictavo::Private& d, const TextField& field)
+{
+    if (field.exif)
+    {
+        const Exiv2::ExifData& exif = d.exif();
+        const auto it = exif.findKey(Exiv2::ExifKey(field.exif));
+        if (it != exif.end())
+        {
+            const std::string value = it->value().toString();
+            const QString text = decodeTextBytes(QByteArray(value.c_str()));
+            const QString trimmed = text.trimmed();
+            if (!trimmed.isEmpty() && !isCameraDefaultDescription(trimmed))
+                return text;
+        }
+    }
+
+    const auto alternatives = alternativesOf(d.xmp(), field.xmp);
+    const auto fallback = alternatives.find("x-default");
+    if (fallback != alternatives.end() && !fallback->second.empty())
+        return QString::fromUtf8(fallback->second.c_str());
+    for (const auto& entry : alternatives)
+        if (!entry.second.empty())
+            return QString::fromUtf8(entry.second.c_str());
+
+    const Exiv2::IptcData& iptc = d.iptc();
+    const auto dataset = iptc.findKey(Exiv2::IptcKey(field.iptc));
+    if (dataset != iptc.end())
+    {
+        const QString text = iptcText(iptc, *dataset);
+        if (!text.isEmpty())
+            return text;
+    }
+    return QString();
+}
+
+QString readText(Pictavo::Private& d, const TextField& field, const QString& language)
+{
+    if (!isDefaultLanguage(language))
+    {
+        const auto alternatives = alternativesOf(d.xmp(), field.xmp);
+        const auto it = alternatives.find(utf8Text(language));
+        if (it != alternatives.end() && !it->second.empty())
+            return QString::fromUtf8(it->second.c_str());
+    }
+    return readDefault(d, field);
+}
+
+void writeText(Pictavo::Private& d, const TextField& field, const QString& text, const QString& language)
+{
+    const std::string code = isDefaultLanguage(language) ? std::string("x-default") : utf8Text(language);
+    auto alternatives = alternativesOf(d.xmp(), field.xmp);
+    const bool hadDefault = alternatives.count("x-default") > 0;
+    // The default text is what IPTC and Exif hold; a title written in one
+    // language where there was no default becomes the default as well, as
+    // the XMP toolkit does.
+    const bool changesDefault = isDefaultLanguage(language) || (!hadDefault && !text.isEmpty());
+
+    alternatives.erase(code);
+    if (!text.isEmpty())
+    {
+        alternatives[code] = utf8Text(text);
+        if (changesDefault)
+            alternatives["x-default"] = utf8Text(text);
+    }
+
+    // The whole new value is built before the old property goes.
+    const Engine::ValuePtr value = Exiv2::Value::create(Exiv2::langAlt);
+    for (const auto& entry : alternatives)
+        value->read("lang=" + entry.first + " " + entry.second);
+    Exiv2::XmpData& xmp = d.xmp();
+    eraseXmp(xmp, field.xmp);
+    if (!alternatives.empty())
+        xmp.add(Exiv2::XmpKey(field.xmp), value.get());
+
+    if (!changesDefault)
+        return;
+    Exiv2::IptcData& iptc = d.iptc();
+    eraseIptc(iptc, field.iptc);
+    if (!text.isEmpty())
+        setIptcUtf8Text(iptc, field.iptc, cutToUtf8Bytes(text, field.iptcBytes));
+    if (field.exif)
+    {
+        Exiv2::ExifData& exif = d.exif();
+        eraseExif(exif, field.exif);
+        if (!text.isEmpty())
+            exif[field.exif] = utf8Text(text);
+    }
+}
+
+} // namespace
+
+QString Pictavo::getImageTitle(const QString& language) const
+{
+    return guarded(QStringLiteral("Cannot get image title using Exiv2 "), QString(),
+                   [&] { return readText(*d, titleField, language); });
+}
+
+bool Pictavo::setImageTitle(const QString& title, const QString& language, bool withProgramId) const
+{
+    if (!setProgramId(withProgramId))
+        return false;
+    return guardedStep(QStringLiteral("Cannot set image title using Exiv2 "),
+                       [&] { writeText(*d, titleField, title, language); });
+}
+
+QString Pictavo::getImageDescription(const QString& language) const
+{
+    return guarded(QStringLiteral("Cannot get image description using Exiv2 "), QString(),
+                   [&] { return readText(*d, descriptionField, language); });
+}
+
+bool Pictavo::setImageDescription(const QString& description, const QString& language, bool withProgramId) const
+{
+    if (!setProgramId(withProgramId))
+        return false;
+    return guardedStep(QStringLiteral("Cannot set image description using Exiv2 "),
+                       [&] { writeText(*d, descriptionField, description, language); });
+}
+
+} // namespace PictavoIface
