@@ -11,7 +11,6 @@
 #include "core/comments_p.h"
 #include "core/pictavo_p.h"
 
-#include <QTextCodec>
 
 #include <string>
 
@@ -58,33 +57,13 @@ Alternatives alternativesOf(const Exiv2::XmpData& xmp, const char* key)
     return {};
 }
 
-/// IPTC text: UTF-8 when the data is marked so or the bytes are well-formed
-/// UTF-8, else Latin-1 (the IPTC default).
+/// IPTC text by the data's own marker (the library's IPTC text rule).
 QString iptcText(const Exiv2::IptcData& iptc, const Exiv2::Iptcdatum& datum)
 {
     // The stored bytes, whatever value type the dataset was given.
     QByteArray bytes(static_cast<int>(datum.size()), '\0');
     datum.value().copy(reinterpret_cast<Exiv2::byte*>(bytes.data()), Exiv2::bigEndian);
-    bytes = QByteArray(bytes.constData());
-    const char* charset = iptc.detectCharset();
-    if (charset && qstrcmp(charset, "UTF-8") == 0)
-        return QString::fromUtf8(bytes);
-    QTextCodec::ConverterState state;
-    const QString text = QTextCodec::codecForName("UTF-8")->toUnicode(bytes.constData(), bytes.size(), &state);
-    return state.invalidChars == 0 && state.remainingChars == 0 ? text : QString::fromLatin1(bytes);
-}
-
-/// @p text in UTF-8, cut to at most @p bytes without splitting a character.
-QString cutToUtf8Bytes(const QString& text, int bytes)
-{
-    QByteArray utf8 = text.toUtf8();
-    if (utf8.size() <= bytes)
-        return text;
-    int end = bytes;
-    while (end > 0 && (static_cast<unsigned char>(utf8.at(end)) & 0xC0) == 0x80)
-        --end;
-    utf8.truncate(end);
-    return QString::fromUtf8(utf8);
+    return decodeIptcText(QByteArray(bytes.constData()), hasIptcUtf8Marker(iptc));
 }
 
 void eraseXmp(Exiv2::XmpData& xmp, const char* key)
@@ -118,7 +97,7 @@ QString readDefault(Pictavo::Private& d, const TextField& field)
         if (it != exif.end())
         {
             const std::string value = it->value().toString();
-            const QString text = decodeTextBytes(QByteArray(value.c_str()));
+            const QString text = decodeExifText(value);
             const QString trimmed = text.trimmed();
             if (!trimmed.isEmpty() && !isCameraDefaultDescription(trimmed))
                 return text;
@@ -188,13 +167,13 @@ void writeText(Pictavo::Private& d, const TextField& field, const QString& text,
     Exiv2::IptcData& iptc = d.iptc();
     eraseIptc(iptc, field.iptc);
     if (!text.isEmpty())
-        setIptcUtf8Text(iptc, field.iptc, cutToUtf8Bytes(text, field.iptcBytes));
+        setIptcUtf8Text(iptc, field.iptc, QString::fromStdString(iptcLimitedText(text, field.iptcBytes)));
     if (field.exif)
     {
         Exiv2::ExifData& exif = d.exif();
         eraseExif(exif, field.exif);
         if (!text.isEmpty())
-            exif[field.exif] = utf8Text(text);
+            exif[field.exif] = exifText(text);
     }
 }
 
