@@ -888,7 +888,7 @@ void ToolTest::orientationKeepsThumbnailAndBatches()
         image.exifData()["Exif.Thumbnail.Orientation"] = uint16_t(6);
     }));
 
-    // The thumbnail's own orientation is composed with the new one (6 with 6 gives 3).
+    // The thumbnail is turned as the picture is: a quarter turn of one at 6 gives 3.
     const QByteArray damagedBefore = fileBytes(m_damaged);
     Run run = runTool({QStringLiteral("orientation"), QStringLiteral("--rotate=90"), first, m_damaged, second});
     QCOMPARE(run.exitCode, 1);

@@ -122,7 +122,7 @@ int runOrientation(const Tool::Arguments& arguments)
             // 1 to 8, counts as upright, as readers show such a picture.
             RotationMatrix matrix(action);
             matrix *= job.container.getImageOrientation();
-            // The thumbnail's orientation is composed by the library's setter.
+            // The library's setter turns the thumbnail by the same change.
             return job.container.setImageOrientation(matrix.exifOrientation())
                    || job.fail(QStringLiteral("cannot set the orientation"));
         });
