@@ -77,6 +77,8 @@ private slots:
     void comment();
     void progressOnlyOnTerminal();
     void setAndGetAcrossFamilies();
+    void setLanguageAlternative_data();
+    void setLanguageAlternative();
     void failedEditWritesNothing();
     void writingOptions();
     void removeTags();
@@ -402,6 +404,54 @@ void ToolTest::setAndGetAcrossFamilies()
     QCOMPARE(runTool({QStringLiteral("comment"), first}).out, QByteArray("Stra\xC3\x9F" "e\n"));
     QCOMPARE(runTool({QStringLiteral("comment"), QStringLiteral("--clear"), first}).exitCode, 0);
     QCOMPARE(runTool({QStringLiteral("comment"), QStringLiteral("--clear"), first}).out, (first + QLatin1String(": unchanged\n")).toUtf8());
+}
+
+void ToolTest::setLanguageAlternative_data()
+{
+    // What ExifTool reads afterwards, tag name to text (Title is x-default).
+    QTest::addColumn<bool>("threeLanguages");   // the file's dc:title before
+    QTest::addColumn<QString>("assignment");
+    QTest::addColumn<QVariantMap>("expected");
+    const QVariantMap three{{QStringLiteral("Title"), QStringLiteral("A")},
+                            {QStringLiteral("Title-fr-FR"), QStringLiteral("B")},
+                            {QStringLiteral("Title-de"), QStringLiteral("C")}};
+    const auto with = [&three](const char* tag, const char* text) {
+        QVariantMap map = three;
+        map.insert(QLatin1String(tag), QLatin1String(text));
+        return map;
+    };
+    QTest::newRow("x-default of three") << true << QStringLiteral("Xmp.dc.title=T") << with("Title", "T");
+    QTest::newRow("one language of three") << true << QStringLiteral("Xmp.dc.title=lang=\"fr-FR\" T") << with("Title-fr-FR", "T");
+    QTest::newRow("unquoted language") << true << QStringLiteral("Xmp.dc.title=lang=de T U") << with("Title-de", "T U");
+    QTest::newRow("x-default named") << true << QStringLiteral("Xmp.dc.title=lang=\"x-default\" T") << with("Title", "T");
+    QTest::newRow("language added") << true << QStringLiteral("Xmp.dc.title=lang=\"it\" T") << with("Title-it", "T");
+    QTest::newRow("language of a new property") << false << QStringLiteral("Xmp.dc.title=lang=\"fr-FR\" T")
+                                                << QVariantMap{{QStringLiteral("Title-fr-FR"), QStringLiteral("T")}};
+    QTest::newRow("text of a new property") << false << QStringLiteral("Xmp.dc.title=lang T")
+                                            << QVariantMap{{QStringLiteral("Title"), QStringLiteral("lang T")}};
+}
+
+void ToolTest::setLanguageAlternative()
+{
+    QFETCH(bool, threeLanguages);
+    QFETCH(QString, assignment);
+    QFETCH(QVariantMap, expected);
+    const QString path = copyOfGood(QStringLiteral("langalt.jpg"));
+    if (threeLanguages)
+        QVERIFY(TestSupport::editWithEngine(path, [](Exiv2::Image& image) {
+            Exiv2::LangAltValue title;
+            title.read("lang=x-default A");
+            title.read("lang=fr-FR B");
+            title.read("lang=de C");
+            image.xmpData().add(Exiv2::XmpKey("Xmp.dc.title"), &title);
+        }));
+    const Run run = runTool({QStringLiteral("set"), path, assignment});
+    QCOMPARE(run.exitCode, 0);
+    const QJsonDocument read = QJsonDocument::fromJson(TestSupport::runProgram(
+        QStringLiteral("exiftool"), {QStringLiteral("-j"), QStringLiteral("-XMP-dc:Title*"), path}));
+    QVariantMap titles = read.array().at(0).toObject().toVariantMap();
+    titles.remove(QStringLiteral("SourceFile"));
+    QCOMPARE(titles, expected);
 }
 
 void ToolTest::failedEditWritesNothing()
