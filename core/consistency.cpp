@@ -2,21 +2,37 @@
 // applied before and after it.
 
 #include "core/consistency_p.h"
+#include "core/enginecompat_p.h"
 
 namespace PictavoIface
 {
 
+namespace
+{
+
+QByteArray encodedIptc(const Exiv2::Image& image)
+{
+    return Engine::toByteArray(Exiv2::IptcParser::encode(image.iptcData()));
+}
+
+} // namespace
+
 WriteConsistency::WriteConsistency(const Exiv2::Image& image)
     : existing_(exifDirectoriesOf(image.exifData()))
+    , iptc_(encodedIptc(image))
+    , staleDigest_(hasStaleIptcDigest(image))
 {
 }
 
 void WriteConsistency::writeMetadata(Exiv2::Image& image) const
 {
     addRequiredExifTags(image, existing_);
-    updateIptcDigestInExif(image);
+    const bool keepDigest = staleDigest_ && encodedIptc(image) == iptc_;
+    if (!keepDigest)
+        updateIptcDigestInExif(image);
     image.writeMetadata();
-    updateIptcDigestInWrittenFile(image);
+    if (!keepDigest)
+        updateIptcDigestInWrittenFile(image);
 }
 
 } // namespace PictavoIface

@@ -7,9 +7,13 @@
 // - the IPTC digest of the Photoshop image resources (an MD5 of the IPTC
 //   block, which Photoshop and other readers use to tell whether XMP and
 //   IPTC still agree) is brought up to date where the file carries one, and
-//   removed with the IPTC.
+//   removed with the IPTC. A digest that was already out of date is left so
+//   while the IPTC stays as it was: it records that some program changed the
+//   IPTC without the XMP, which a save of other metadata does not undo.
 
 #include <exiv2/exiv2.hpp>
+
+#include <QByteArray>
 
 namespace PictavoIface
 {
@@ -30,6 +34,11 @@ ExifDirectories exifDirectoriesOf(const Exiv2::ExifData& exif);
 /// tags that are missing from each directory it creates: one that holds
 /// datums now and is not in @p existing (core/requiredexif.cpp).
 void addRequiredExifTags(Exiv2::Image& image, const ExifDirectories& existing);
+
+/// True when the file @p image was just read from carries an IPTC digest
+/// that does not match its IPTC: the IPTC was changed by a program that left
+/// the XMP alone (core/iptcdigest.cpp).
+bool hasStaleIptcDigest(const Exiv2::Image& image);
 
 /// Before writing a TIFF: the IPTC digest in its Photoshop resource block
 /// (Exif.Image.ImageResources) set to that of the IPTC the engine is about to
@@ -56,6 +65,8 @@ public:
 
 private:
     ExifDirectories existing_;
+    QByteArray iptc_;          ///< the file's IPTC, encoded
+    bool staleDigest_;
 };
 
 } // namespace PictavoIface

@@ -212,18 +212,27 @@ bool photoshopSegments(const Exiv2::byte* data, size_t size, std::vector<Photosh
     }
 }
 
+/// The Photoshop resource block of the JPEG @p data, with the segments that
+/// hold it: a large block is split over several segments, read as one.
+/// Empty when there is none or the file does not parse.
+QByteArray jpegResourceBlock(const Exiv2::byte* data, size_t size, std::vector<PhotoshopSegment>& segments)
+{
+    QByteArray block;
+    if (!photoshopSegments(data, size, segments))
+        return block;
+    for (const PhotoshopSegment& segment : segments)
+        block.append(reinterpret_cast<const char*>(data + segment.payloadStart),
+                     static_cast<int>(segment.payloadEnd - segment.payloadStart));
+    return block;
+}
+
 /// The JPEG @p data with the digest kept current; empty when nothing changes.
 QByteArray jpegWithCurrentDigest(const Exiv2::byte* data, size_t size)
 {
     std::vector<PhotoshopSegment> segments;
-    if (!photoshopSegments(data, size, segments) || segments.empty())
+    const QByteArray block = jpegResourceBlock(data, size, segments);
+    if (block.isEmpty())
         return QByteArray();
-
-    // A large resource block is split over several segments: read as one.
-    QByteArray block;
-    for (const PhotoshopSegment& segment : segments)
-        block.append(reinterpret_cast<const char*>(data + segment.payloadStart),
-                     static_cast<int>(segment.payloadEnd - segment.payloadStart));
     const auto* blockData = reinterpret_cast<const Exiv2::byte*>(block.constData());
     const size_t blockSize = static_cast<size_t>(block.size());
     const DigestEdit edit = digestEdit(blockData, blockSize, iptcDigestOfBlock(blockData, blockSize));
@@ -272,21 +281,30 @@ QByteArray jpegWithCurrentDigest(const Exiv2::byte* data, size_t size)
 
 // ---- PSD ----
 
-/// The PSD @p data with the digest kept current; empty when nothing changes.
-QByteArray psdWithCurrentDigest(const Exiv2::byte* data, size_t size)
+/// Where the image resources of the PSD @p data are: the offset of their
+/// length, which their block follows. False when the file does not parse.
+bool psdResources(const Exiv2::byte* data, size_t size, size_t* lengthAt, size_t* blockSize)
 {
     // Header (26 bytes), colour mode data (length and bytes), then the image
     // resources (length and block).
     if (size < 30 || std::memcmp(data, "8BPS", 4) != 0)
-        return QByteArray();
+        return false;
     const size_t colourModeSize = bigEndian32(data + 26);
     if (size - 30 < colourModeSize || size - 30 - colourModeSize < 4)
+        return false;
+    *lengthAt = 30 + colourModeSize;
+    *blockSize = bigEndian32(data + *lengthAt);
+    return size - *lengthAt - 4 >= *blockSize;
+}
+
+/// The PSD @p data with the digest kept current; empty when nothing changes.
+QByteArray psdWithCurrentDigest(const Exiv2::byte* data, size_t size)
+{
+    size_t lengthAt = 0;
+    size_t blockSize = 0;
+    if (!psdResources(data, size, &lengthAt, &blockSize))
         return QByteArray();
-    const size_t lengthAt = 30 + colourModeSize;
-    const size_t blockSize = bigEndian32(data + lengthAt);
     const size_t blockAt = lengthAt + 4;
-    if (size - blockAt < blockSize)
-        return QByteArray();
 
     const Exiv2::byte* block = data + blockAt;
     const DigestEdit edit = digestEdit(block, blockSize, iptcDigestOfBlock(block, blockSize));
@@ -306,7 +324,69 @@ QByteArray psdWithCurrentDigest(const Exiv2::byte* data, size_t size)
     return result;
 }
 
+/// True when the block @p data holds a digest and an IPTC digest to compare
+/// it with (@p iptcDigest, else that of its own IPTC resource), and they
+/// differ.
+bool holdsStaleDigest(const Exiv2::byte* data, size_t size, QByteArray iptcDigest)
+{
+    if (iptcDigest.isEmpty())
+        iptcDigest = iptcDigestOfBlock(data, size);
+    return !iptcDigest.isEmpty() && digestEdit(data, size, iptcDigest).needed;
+}
+
+/// The bytes of @p datum's value as the file stores them.
+QByteArray storedBytes(const Exiv2::Exifdatum& datum, Exiv2::ByteOrder byteOrder)
+{
+    QByteArray bytes(static_cast<int>(datum.size()), '\0');
+    datum.copy(reinterpret_cast<Exiv2::byte*>(bytes.data()), byteOrder);
+    return bytes;
+}
+
 } // namespace
+
+bool hasStaleIptcDigest(const Exiv2::Image& image)
+{
+    const std::string mimeType = image.mimeType();
+    if (mimeType == "image/tiff")
+    {
+        const Exiv2::ExifData& exif = image.exifData();
+        const auto resources = exif.findKey(Exiv2::ExifKey("Exif.Image.ImageResources"));
+        if (resources == exif.end())
+            return false;
+        const QByteArray block = storedBytes(*resources, Exiv2::invalidByteOrder);
+        // Readers take the IPTC-NAA tag first, as stored (padding included).
+        const auto naa = exif.findKey(Exiv2::ExifKey("Exif.Image.IPTCNAA"));
+        const QByteArray iptcDigest = naa == exif.end()
+            ? QByteArray()
+            : QCryptographicHash::hash(storedBytes(*naa, image.byteOrder()), QCryptographicHash::Md5);
+        return holdsStaleDigest(reinterpret_cast<const Exiv2::byte*>(block.constData()),
+                                static_cast<size_t>(block.size()), iptcDigest);
+    }
+
+    const bool jpeg = mimeType == "image/jpeg";
+    if (!jpeg && mimeType != "image/x-photoshop")
+        return false;
+    Exiv2::BasicIo& io = image.io();
+    const size_t size = static_cast<size_t>(io.size());
+    const Exiv2::byte* data = io.mmap();
+    bool stale = false;
+    if (jpeg)
+    {
+        std::vector<PhotoshopSegment> segments;
+        const QByteArray block = jpegResourceBlock(data, size, segments);
+        stale = holdsStaleDigest(reinterpret_cast<const Exiv2::byte*>(block.constData()),
+                                 static_cast<size_t>(block.size()), QByteArray());
+    }
+    else
+    {
+        size_t lengthAt = 0;
+        size_t blockSize = 0;
+        stale = psdResources(data, size, &lengthAt, &blockSize)
+                && holdsStaleDigest(data + lengthAt + 4, blockSize, QByteArray());
+    }
+    io.munmap();
+    return stale;
+}
 
 void updateIptcDigestInExif(Exiv2::Image& image)
 {
@@ -326,8 +406,7 @@ void updateIptcDigestInExif(Exiv2::Image& image)
     const QByteArray digest = iptc.isEmpty() ? QByteArray()
                                              : QCryptographicHash::hash(iptc, QCryptographicHash::Md5);
 
-    QByteArray block(static_cast<int>(resources->size()), '\0');
-    resources->copy(reinterpret_cast<Exiv2::byte*>(block.data()), Exiv2::invalidByteOrder);
+    const QByteArray block = storedBytes(*resources, Exiv2::invalidByteOrder);
     const DigestEdit edit = digestEdit(reinterpret_cast<const Exiv2::byte*>(block.constData()),
                                        static_cast<size_t>(block.size()), digest);
     if (!edit.needed)

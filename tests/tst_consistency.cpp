@@ -209,35 +209,42 @@ private slots:
     void iptcDigest_data()
     {
         QTest::addColumn<QByteArray>("format");
-        QTest::addColumn<bool>("withDigest");   // the fixture carries one
-        QTest::addColumn<QString>("edit");      // "caption", "remove" (all IPTC) or "exif"
+        QTest::addColumn<QString>("digest");   // the fixture's: "none", "current" or "stale"
+        QTest::addColumn<QString>("edit");     // "caption", "remove" (all IPTC) or "exif"
         for (const char* format : {"JPEG", "TIFF", "PSD"})
         {
-            QTest::addRow("%s: IPTC changed", format) << QByteArray(format) << true << QStringLiteral("caption");
-            QTest::addRow("%s: IPTC removed", format) << QByteArray(format) << true << QStringLiteral("remove");
-            QTest::addRow("%s: other change", format) << QByteArray(format) << true << QStringLiteral("exif");
-            QTest::addRow("%s: no digest", format) << QByteArray(format) << false << QStringLiteral("caption");
+            QTest::addRow("%s: IPTC changed", format) << QByteArray(format) << QStringLiteral("current") << QStringLiteral("caption");
+            QTest::addRow("%s: IPTC removed", format) << QByteArray(format) << QStringLiteral("current") << QStringLiteral("remove");
+            QTest::addRow("%s: other change", format) << QByteArray(format) << QStringLiteral("current") << QStringLiteral("exif");
+            QTest::addRow("%s: no digest", format) << QByteArray(format) << QStringLiteral("none") << QStringLiteral("caption");
+            QTest::addRow("%s: stale, IPTC changed", format) << QByteArray(format) << QStringLiteral("stale") << QStringLiteral("caption");
+            QTest::addRow("%s: stale, other change", format) << QByteArray(format) << QStringLiteral("stale") << QStringLiteral("exif");
         }
     }
 
     void iptcDigest()
     {
         QFETCH(QByteArray, format);
-        QFETCH(bool, withDigest);
+        QFETCH(QString, digest);
         QFETCH(QString, edit);
 
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("file.") + QString::fromLatin1(format.toLower()));
         QVERIFY(writeFixture(path, format));
         // IPTC and another Photoshop resource (the copyright flag) written
-        // by ExifTool, with the digest when asked for.
-        QStringList arguments{QStringLiteral("-q"), QStringLiteral("-overwrite_original"), QStringLiteral("-IPTC:Keywords=lake"),
-                              QStringLiteral("-Photoshop:CopyrightFlag=true")};
-        if (withDigest)
+        // by ExifTool, with the digest when asked for; a stale digest is
+        // one left by a later IPTC change.
+        const QStringList write{QStringLiteral("-q"), QStringLiteral("-overwrite_original")};
+        QStringList arguments = write + QStringList{QStringLiteral("-IPTC:Keywords=lake"), QStringLiteral("-Photoshop:CopyrightFlag=true")};
+        if (digest != QLatin1String("none"))
             arguments << QStringLiteral("-IPTCDigest=new");
         runProgram(QStringLiteral("exiftool"), arguments << path);
-        QCOMPARE(exifTool({QStringLiteral("-IPTCDigest")}, {path}).at(0).toObject().contains(QStringLiteral("IPTCDigest")),
-                 withDigest);
+        if (digest == QLatin1String("stale"))
+            runProgram(QStringLiteral("exiftool"), write + QStringList{QStringLiteral("-IPTC:Keywords+=shore"), path});
+        const QJsonObject before = exifTool({QStringLiteral("-IPTCDigest"), QStringLiteral("-CurrentIPTCDigest")}, {path}).at(0).toObject();
+        QCOMPARE(before.contains(QStringLiteral("IPTCDigest")), digest != QLatin1String("none"));
+        QCOMPARE(before.value(QStringLiteral("IPTCDigest")) == before.value(QStringLiteral("CurrentIPTCDigest")),
+                 digest == QLatin1String("current"));
 
         Pictavo meta(path);
         if (edit == QLatin1String("caption"))
@@ -246,29 +253,38 @@ private slots:
             QVERIFY(meta.clearIptc());
         else
             QVERIFY(meta.setExifTagString("Exif.Image.Artist", QStringLiteral("A")));
+        const QStringList keywords = meta.getIptcKeywords();
         QVERIFY(meta.applyChanges());
 
         const QJsonObject read = exifTool({QStringLiteral("-IPTCDigest"), QStringLiteral("-CurrentIPTCDigest"),
-                                           QStringLiteral("-Photoshop:CopyrightFlag"), QStringLiteral("-IPTC:Keywords")},
+                                           QStringLiteral("-Photoshop:CopyrightFlag")},
                                           {path}).at(0).toObject();
         QCOMPARE(read.value(QStringLiteral("CopyrightFlag")).toBool(), true);
+        const bool staleKept = digest == QLatin1String("stale") && edit == QLatin1String("exif");
         if (edit == QLatin1String("remove"))
         {
-            QVERIFY(!read.contains(QStringLiteral("Keywords")));
+            QVERIFY(!read.contains(QStringLiteral("CurrentIPTCDigest")));
             QVERIFY(!read.contains(QStringLiteral("IPTCDigest")));
         }
-        else if (!withDigest)
+        else if (digest == QLatin1String("none"))
         {
             QVERIFY(!read.contains(QStringLiteral("IPTCDigest")));
+        }
+        else if (staleKept)
+        {
+            // The IPTC is as it was: so is the record that it changed
+            // without the XMP.
+            QCOMPARE(read.value(QStringLiteral("IPTCDigest")), before.value(QStringLiteral("IPTCDigest")));
+            QCOMPARE(read.value(QStringLiteral("CurrentIPTCDigest")), before.value(QStringLiteral("CurrentIPTCDigest")));
         }
         else
         {
             QVERIFY(read.contains(QStringLiteral("CurrentIPTCDigest")));
             QCOMPARE(read.value(QStringLiteral("IPTCDigest")), read.value(QStringLiteral("CurrentIPTCDigest")));
         }
-        QVERIFY(!validationWarnings(path).contains(QStringLiteral("IPTCDigest is not current. XMP may be out of sync")));
+        QCOMPARE(validationWarnings(path).contains(QStringLiteral("IPTCDigest is not current. XMP may be out of sync")), staleKept);
         // The file reads back whole.
-        QCOMPARE(Pictavo(path).getIptcKeywords(), edit == QLatin1String("remove") ? QStringList() : QStringList{QStringLiteral("lake")});
+        QCOMPARE(Pictavo(path).getIptcKeywords(), keywords);
     }
 };
 
