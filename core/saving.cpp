@@ -8,6 +8,7 @@
 // result on disk through QSaveFile, which writes a temporary file beside the
 // target and renames it over the target only when every byte reached it.
 
+#include "core/consistency_p.h"
 #include "core/pictavo_p.h"
 #include "core/xmptoolkit_p.h"
 
@@ -254,6 +255,7 @@ bool Pictavo::Private::writeMetadataInto(Exiv2::Image& image, const QFileInfo& f
         // Reading parses the file's XMP and writing serialises ours.
         const XmpToolkitLock lock;
         image.readMetadata();
+        const WriteConsistency consistency(image);
 
         const bool wroteComment = Engine::isWritable(image, Exiv2::mdComment);
         if (wroteComment)
@@ -290,7 +292,7 @@ bool Pictavo::Private::writeMetadataInto(Exiv2::Image& image, const QFileInfo& f
 
         // The engine writes into its copy in memory; the file on disk is
         // replaced only when all of the new content has been written out.
-        image.writeMetadata();
+        consistency.writeMetadata(image);
         Exiv2::BasicIo& written = image.io();
         const qint64 size = static_cast<qint64>(written.size());
         if (size <= 0 || output.write(reinterpret_cast<const char*>(written.mmap()), size) != size

@@ -38,6 +38,21 @@ void noteSource(const char* key, long value)
     qCDebug(pictavoLog).nospace() << "Orientation => " << key << " => " << value;
 }
 
+/// The orientation whose matrix undoes that of @p orientation: the two
+/// quarter turns undo each other, every other orientation undoes itself.
+Pictavo::ImageOrientation inverseOf(Pictavo::ImageOrientation orientation)
+{
+    switch (orientation)
+    {
+        case Pictavo::OrientationRightTop:
+            return Pictavo::OrientationLeftBottom;
+        case Pictavo::OrientationLeftBottom:
+            return Pictavo::OrientationRightTop;
+        default:
+            return orientation;
+    }
+}
+
 } // namespace
 
 Pictavo::ImageOrientation Pictavo::getImageOrientation() const
@@ -85,6 +100,12 @@ bool Pictavo::setImageOrientation(ImageOrientation orientation, bool withProgram
     }
 
     return guardedStep(QStringLiteral("Cannot set Exif Orientation tag using Exiv2 "), [&] {
+        // The orientation being replaced, as the getter reports it: the
+        // thumbnail is turned by the change from it to the new one.
+        uint32_t thumbnail = 0;
+        const bool hasThumbnailOrientation = exifFirstComponent(d->exif(), "Exif.Thumbnail.Orientation", thumbnail);
+        const ImageOrientation old = hasThumbnailOrientation ? getImageOrientation() : OrientationUnspecified;
+
         const uint16_t value = static_cast<uint16_t>(orientation);
         d->exif()["Exif.Image.Orientation"] = value;
         qCDebug(pictavoLog).nospace() << "Exif.Image.Orientation tag set to: " << value;
@@ -102,13 +123,17 @@ bool Pictavo::setImageOrientation(ImageOrientation orientation, bool withProgram
             }
         }
 
-        // The thumbnail was stored with its own orientation: the new one is
-        // composed onto it (a code outside 2 to 8 gives the identity).
-        uint32_t thumbnail = 0;
-        if (exifFirstComponent(exif, "Exif.Thumbnail.Orientation", thumbnail))
+        // The thumbnail keeps its own orientation, turned by the change the
+        // image went through: first upright by its own code, then back to
+        // the stored image by the old one, then shown by the new one. So a
+        // thumbnail that agreed with the image keeps agreeing, and setting
+        // the same orientation twice changes nothing. A code outside 2 to 8
+        // stands for no turn.
+        if (hasThumbnailOrientation)
         {
-            RotationMatrix matrix(static_cast<ImageOrientation>(thumbnail));
-            matrix *= orientation;
+            RotationMatrix matrix(orientation);
+            matrix *= inverseOf(old);
+            matrix *= static_cast<ImageOrientation>(thumbnail);
             exif["Exif.Thumbnail.Orientation"] = static_cast<uint16_t>(matrix.exifOrientation());
         }
     });

@@ -4,7 +4,10 @@
 
 #include "propertyfixtures.h"
 
+#include <pictavo/rotationmatrix.h>
+
 #include <QTemporaryDir>
+#include <QTransform>
 
 using PictavoIface::Pictavo;
 using namespace TestSupport;
@@ -140,30 +143,75 @@ private slots:
         QVERIFY(meta.isEmpty());
     }
 
-    void thumbnailCarriedAlong_data()
+    void thumbnailTurnsWithTheImage_data()
     {
+        // The thumbnail is turned by the change from the old orientation to
+        // the new one, so one that agreed with the image keeps agreeing and
+        // repeated changes do not turn it again. 0 for the image: no tag.
+        QTest::addColumn<int>("image");
         QTest::addColumn<int>("thumbnail");
         QTest::addColumn<int>("orientation");
         QTest::addColumn<long>("expected");
-        QTest::newRow("6 then 6") << 6 << 6 << 3L;
-        QTest::newRow("1 then 8") << 1 << 8 << 8L;
-        QTest::newRow("2 then 6") << 2 << 6 << 5L;
-        QTest::newRow("6 then 2") << 6 << 2 << 7L;
-        QTest::newRow("0 then 0") << 0 << 0 << 1L;
-        QTest::newRow("9 then 0") << 9 << 0 << 1L;
-        QTest::newRow("40000 then 3") << 40000 << 3 << 3L;
+        QTest::newRow("upright, thumbnail 6, set 6") << 1 << 6 << 6 << 3L;
+        QTest::newRow("both 6, set back to 1") << 6 << 6 << 1 << 1L;
+        QTest::newRow("both 6, set 6 again") << 6 << 6 << 6 << 6L;
+        QTest::newRow("both 1, set 8") << 1 << 1 << 8 << 8L;
+        QTest::newRow("both 3, set 8") << 3 << 3 << 8 << 8L;
+        QTest::newRow("both 6, set 2") << 6 << 6 << 2 << 2L;
+        QTest::newRow("image 6, thumbnail 1, set 3") << 6 << 1 << 3 << 6L;
+        QTest::newRow("no tag, thumbnail 2, set 6") << 0 << 2 << 6 << 7L;
+        QTest::newRow("no tag, thumbnail 6, set 2") << 0 << 6 << 2 << 5L;
+        QTest::newRow("no tag, thumbnail 0, set 0") << 0 << 0 << 0 << 1L;
+        QTest::newRow("no tag, thumbnail 9, set 0") << 0 << 9 << 0 << 1L;
+        QTest::newRow("image 12, thumbnail 40000, set 3") << 12 << 40000 << 3 << 3L;
     }
 
-    void thumbnailCarriedAlong()
+    void thumbnailTurnsWithTheImage()
     {
+        QFETCH(int, image);
         QFETCH(int, thumbnail);
         QFETCH(int, orientation);
         QFETCH(long, expected);
+
+        // The expectation itself: the thumbnail as shown afterwards is the one
+        // shown before, changed as the shown image was (codes outside 1 to 8
+        // show the stored pixels).
+        QImage stored(3, 2, QImage::Format_RGB32);
+        for (int i = 0; i < 6; ++i)
+            stored.setPixel(i % 3, i / 3, qRgb(40 * i, 0, 0));
+        const auto shown = [&stored](const QImage& pixels, int code) {
+            return pixels.transformed(PictavoIface::RotationMatrix::toTransform(static_cast<Pictavo::ImageOrientation>(code)))
+                .convertToFormat(QImage::Format_RGB32);
+        };
+        QTransform change;
+        bool found = false;
+        for (int code = 1; code <= 8 && !found; ++code)
+        {
+            change = PictavoIface::RotationMatrix::toTransform(static_cast<Pictavo::ImageOrientation>(code));
+            found = shown(shown(stored, image), code) == shown(stored, orientation);
+        }
+        QVERIFY(found);
+        QCOMPARE(shown(stored, static_cast<int>(expected)),
+                 shown(stored, thumbnail).transformed(change).convertToFormat(QImage::Format_RGB32));
+
         Pictavo meta;
+        if (image != 0)
+            QVERIFY(meta.setExifTagString("Exif.Image.Orientation", QString::number(image)));
         QVERIFY(meta.setExifTagString("Exif.Thumbnail.Orientation", QString::number(thumbnail)));
         QVERIFY(meta.setImageOrientation(static_cast<Pictavo::ImageOrientation>(orientation)));
         QCOMPARE(exifLong(meta, "Exif.Thumbnail.Orientation"), expected);
         QCOMPARE(exifLong(meta, "Exif.Image.Orientation"), static_cast<long>(orientation));
+    }
+
+    void thumbnailFollowsTheOrientationTheContainerReports()
+    {
+        // The old orientation is the one the getter reports: here the XMP
+        // one, which the thumbnail agreed with.
+        Pictavo meta;
+        QVERIFY(fill(meta, {QStringLiteral("Xmp.tiff.Orientation=6"), QStringLiteral("Exif.Image.Orientation=1"),
+                            QStringLiteral("Exif.Thumbnail.Orientation=6")}));
+        QVERIFY(meta.setImageOrientation(Pictavo::OrientationTopLeft));
+        QCOMPARE(exifLong(meta, "Exif.Thumbnail.Orientation"), 1L);
     }
 
     void savedOrientationReadsInExifTool()

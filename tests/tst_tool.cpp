@@ -118,6 +118,8 @@ private slots:
     void comment();
     void progressOnlyOnTerminal();
     void setAndGetAcrossFamilies();
+    void setLanguageAlternative_data();
+    void setLanguageAlternative();
     void failedEditWritesNothing();
     void writingOptions();
     void removeTags();
@@ -140,6 +142,7 @@ private slots:
     void specialFilesRefused_data();
     void specialFilesRefused();
     void extractNeverOverwrites();
+    void editsAddNoValidationWarning();
 
 private:
     /// A fresh copy of the good JPEG under @p name.
@@ -449,6 +452,54 @@ void ToolTest::setAndGetAcrossFamilies()
     QCOMPARE(runTool({QStringLiteral("comment"), first}).out, QByteArray("Stra\xC3\x9F" "e\n"));
     QCOMPARE(runTool({QStringLiteral("comment"), QStringLiteral("--clear"), first}).exitCode, 0);
     QCOMPARE(runTool({QStringLiteral("comment"), QStringLiteral("--clear"), first}).out, (first + QLatin1String(": unchanged\n")).toUtf8());
+}
+
+void ToolTest::setLanguageAlternative_data()
+{
+    // What ExifTool reads afterwards, tag name to text (Title is x-default).
+    QTest::addColumn<bool>("threeLanguages");   // the file's dc:title before
+    QTest::addColumn<QString>("assignment");
+    QTest::addColumn<QVariantMap>("expected");
+    const QVariantMap three{{QStringLiteral("Title"), QStringLiteral("A")},
+                            {QStringLiteral("Title-fr-FR"), QStringLiteral("B")},
+                            {QStringLiteral("Title-de"), QStringLiteral("C")}};
+    const auto with = [&three](const char* tag, const char* text) {
+        QVariantMap map = three;
+        map.insert(QLatin1String(tag), QLatin1String(text));
+        return map;
+    };
+    QTest::newRow("x-default of three") << true << QStringLiteral("Xmp.dc.title=T") << with("Title", "T");
+    QTest::newRow("one language of three") << true << QStringLiteral("Xmp.dc.title=lang=\"fr-FR\" T") << with("Title-fr-FR", "T");
+    QTest::newRow("unquoted language") << true << QStringLiteral("Xmp.dc.title=lang=de T U") << with("Title-de", "T U");
+    QTest::newRow("x-default named") << true << QStringLiteral("Xmp.dc.title=lang=\"x-default\" T") << with("Title", "T");
+    QTest::newRow("language added") << true << QStringLiteral("Xmp.dc.title=lang=\"it\" T") << with("Title-it", "T");
+    QTest::newRow("language of a new property") << false << QStringLiteral("Xmp.dc.title=lang=\"fr-FR\" T")
+                                                << QVariantMap{{QStringLiteral("Title-fr-FR"), QStringLiteral("T")}};
+    QTest::newRow("text of a new property") << false << QStringLiteral("Xmp.dc.title=lang T")
+                                            << QVariantMap{{QStringLiteral("Title"), QStringLiteral("lang T")}};
+}
+
+void ToolTest::setLanguageAlternative()
+{
+    QFETCH(bool, threeLanguages);
+    QFETCH(QString, assignment);
+    QFETCH(QVariantMap, expected);
+    const QString path = copyOfGood(QStringLiteral("langalt.jpg"));
+    if (threeLanguages)
+        QVERIFY(TestSupport::editWithEngine(path, [](Exiv2::Image& image) {
+            Exiv2::LangAltValue title;
+            title.read("lang=x-default A");
+            title.read("lang=fr-FR B");
+            title.read("lang=de C");
+            image.xmpData().add(Exiv2::XmpKey("Xmp.dc.title"), &title);
+        }));
+    const Run run = runTool({QStringLiteral("set"), path, assignment});
+    QCOMPARE(run.exitCode, 0);
+    const QJsonDocument read = QJsonDocument::fromJson(TestSupport::runProgram(
+        QStringLiteral("exiftool"), {QStringLiteral("-j"), QStringLiteral("-XMP-dc:Title*"), path}));
+    QVariantMap titles = read.array().at(0).toObject().toVariantMap();
+    titles.remove(QStringLiteral("SourceFile"));
+    QCOMPARE(titles, expected);
 }
 
 void ToolTest::failedEditWritesNothing()
@@ -950,7 +1001,7 @@ void ToolTest::orientationKeepsThumbnailAndBatches()
         image.exifData()["Exif.Thumbnail.Orientation"] = uint16_t(6);
     }));
 
-    // The thumbnail's own orientation is composed with the new one (6 with 6 gives 3).
+    // The thumbnail is turned as the picture is: a quarter turn of one at 6 gives 3.
     const QByteArray damagedBefore = fileBytes(m_damaged);
     Run run = runTool({QStringLiteral("orientation"), QStringLiteral("--rotate=90"), first, m_damaged, second});
     QCOMPARE(run.exitCode, 1);
@@ -1168,6 +1219,107 @@ void ToolTest::extractNeverOverwrites()
     QCOMPARE(QFileInfo(victim).size(), 0);
     QVERIFY(!QFileInfo(extracted).isSymLink());
     QCOMPARE(QImage(extracted).size(), QSize(16, 12));
+}
+
+namespace
+{
+
+/// ExifTool's validation warnings of each of @p paths, by path, in one run.
+QMap<QString, QStringList> validationWarnings(const QStringList& paths)
+{
+    QMap<QString, QStringList> warnings;
+    QString current;
+    const QByteArray out = TestSupport::runProgram(
+        QStringLiteral("exiftool"), QStringList{QStringLiteral("-validate"), QStringLiteral("-warning"), QStringLiteral("-a"),
+                                                QStringLiteral("-s"), QStringLiteral("-s")} << paths);
+    for (const QByteArray& line : out.split('\n'))
+    {
+        if (line.startsWith("======== "))
+            current = QString::fromUtf8(line.mid(9));
+        else if (line.startsWith("Warning: "))
+            warnings[paths.size() == 1 ? paths.first() : current] << QString::fromUtf8(line.mid(9));
+    }
+    return warnings;
+}
+
+} // namespace
+
+void ToolTest::editsAddNoValidationWarning()
+{
+    // Every kind of edit the tool offers, on generated files without
+    // metadata and on files that already carry Exif, IPTC with its digest
+    // and XMP (written by ExifTool), and into a sidecar: ExifTool's
+    // validation of the result finds no warning that the original lacked.
+    const QString thumbnail = m_dir.filePath(QStringLiteral("validate-thumbnail.png"));
+    QVERIFY(TestSupport::writeImageFile(thumbnail, "PNG", 16, 12));
+    const QList<QPair<QString, QStringList>> edits = {
+        {QStringLiteral("tags"), {QStringLiteral("set"), QStringLiteral("Exif.Image.Artist=Ann"),
+                                  QStringLiteral("Exif.Photo.UserComment=hello"), QStringLiteral("Iptc.Application2.Caption=C"),
+                                  QStringLiteral("Xmp.dc.title=T")}},
+        {QStringLiteral("remove"), {QStringLiteral("remove"), QStringLiteral("Iptc.Application2.Keywords")}},
+        {QStringLiteral("keywords"), {QStringLiteral("keywords"), QStringLiteral("--add=lake"), QStringLiteral("--add=summer")}},
+        {QStringLiteral("caption"), {QStringLiteral("caption"), QStringLiteral("--set=Caption")}},
+        {QStringLiteral("title"), {QStringLiteral("title"), QStringLiteral("--lang=fr-FR"), QStringLiteral("--set=Titre")}},
+        {QStringLiteral("gps"), {QStringLiteral("gps"), QStringLiteral("--set=-33.8688,151.2093,-12.5")}},
+        {QStringLiteral("date"), {QStringLiteral("date"), QStringLiteral("--digitized"), QStringLiteral("--set=2024-05-17T14:30:00")}},
+        {QStringLiteral("orientation"), {QStringLiteral("orientation"), QStringLiteral("--rotate=90")}},
+        {QStringLiteral("thumbnail"), {QStringLiteral("thumbnail"), QStringLiteral("--set"), thumbnail}},
+        {QStringLiteral("comment"), {QStringLiteral("comment"), QStringLiteral("--set=Hello")}},
+        {QStringLiteral("sidecar"), {QStringLiteral("set"), QStringLiteral("--mode=sidecar"), QStringLiteral("Exif.Image.Artist=Ann"),
+                                     QStringLiteral("Iptc.Application2.Caption=C"), QStringLiteral("Xmp.dc.title=T")}},
+    };
+
+    QStringList originals;
+    QMap<QString, QString> originalOf;   // result to its original; none for a new sidecar
+    for (const char* format : {"JPEG", "PNG", "TIFF"})
+    {
+        const QString suffix = QString::fromLatin1(format).toLower();
+        for (const bool rich : {false, true})
+        {
+            const QString original = m_dir.filePath(QStringLiteral("validate-%1.%2").arg(rich ? "rich" : "bare", suffix));
+            QVERIFY(TestSupport::writeImageFile(original, format, 64, 48));
+            if (rich)
+                TestSupport::runProgram(QStringLiteral("exiftool"),
+                                        {QStringLiteral("-q"), QStringLiteral("-overwrite_original"),
+                                         QStringLiteral("-EXIF:DateTimeOriginal=2021:06:15 10:20:30"),
+                                         QStringLiteral("-EXIF:Make=Maker"), QStringLiteral("-IPTC:Keywords=old"),
+                                         QStringLiteral("-IPTCDigest=new"), QStringLiteral("-XMP-dc:Subject=old"),
+                                         QStringLiteral("-XMP-dc:Title-fr-FR=Ancien"), original});
+            originals << original;
+            for (const auto& edit : edits)
+            {
+                const QString path = m_dir.filePath(QStringLiteral("validate-%1-%2.%3").arg(rich ? "rich" : "bare", edit.first, suffix));
+                QFile::remove(path);
+                QVERIFY(QFile::copy(original, path));
+                const Run run = runTool(QStringList(edit.second) << path);
+                QVERIFY2(run.exitCode == 0, run.err);
+                const bool sidecar = edit.first == QLatin1String("sidecar");
+                originalOf.insert(sidecar ? path + QLatin1String(".xmp") : path, sidecar ? QString() : original);
+            }
+        }
+    }
+
+    const QMap<QString, QStringList> warnings = validationWarnings(originals + originalOf.keys());
+    // What the engine does and the library cannot avoid (README, known
+    // issues), by file suffix: 0.27 stores PNG Exif in a compressed text
+    // chunk of its own, where ExifTool also finds the thumbnail's offset
+    // beyond the file's end; into a TIFF that has a Photoshop resource block
+    // the engine writes the IPTC a second time, as a resource.
+    const QMultiMap<QString, QString> engineWarnings{
+        {QStringLiteral(".png"), QStringLiteral("[minor] Non-standard EXIF in PNG Raw profile type exif chunk")},
+        {QStringLiteral(".png"), QStringLiteral("IFD1:ThumbnailOffset+ThumbnailLength runs past end of file")},
+        {QStringLiteral(".tiff"), QStringLiteral("[minor] Non-standard IPTC at TIFF-IFD0-Photoshop-IPTC")}};
+    QStringList added;
+    for (auto it = originalOf.cbegin(); it != originalOf.cend(); ++it)
+    {
+        const QString suffix = it.key().mid(it.key().lastIndexOf(QLatin1Char('.')));
+        for (const QString& warning : warnings.value(it.key()))
+            if (!warnings.value(it.value()).contains(warning) && !engineWarnings.contains(suffix, warning))
+                added << it.key() + QLatin1String(": ") + warning;
+    }
+    for (const QString& warning : qAsConst(added))
+        qWarning().noquote() << warning;
+    QVERIFY2(added.isEmpty(), "the edits added validation warnings (listed above)");
 }
 
 PICTAVO_TEST_MAIN(ToolTest)

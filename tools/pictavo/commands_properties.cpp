@@ -129,7 +129,7 @@ int runOrientation(const Tool::Arguments& arguments)
             // 1 to 8, counts as upright, as readers show such a picture.
             RotationMatrix matrix(action);
             matrix *= job.container.getImageOrientation();
-            // The thumbnail's orientation is composed by the library's setter.
+            // The library's setter turns the thumbnail by the same change.
             return job.container.setImageOrientation(matrix.exifOrientation())
                    || job.fail(QStringLiteral("cannot set the orientation"));
         });
@@ -199,7 +199,15 @@ int runGPS(const Tool::Arguments& arguments)
                                                    "-180 to 180 in decimal degrees, altitude in metres"));
         const double* const altitudeGiven = hasAltitude ? &altitude : nullptr;
         return Tool::runFiles(arguments, arguments.positional, Tool::Access::Write, [=](Tool::FileJob& job) {
-            return job.container.setGPSInfo(altitudeGiven, latitude, longitude)
+            // A position typed in by hand, and recorded as such: TIFF readers
+            // require the method of every GPS position. The method came with
+            // version 2.2 of the GPS tags, so the version says so.
+            Pictavo& container = job.container;
+            return (container.setGPSInfo(altitudeGiven, latitude, longitude)
+                    && container.setExifTagString("Exif.GPSInfo.GPSVersionID", QStringLiteral("2 2 0 0"))
+                    && container.setXmpTagString("Xmp.exif.GPSVersionID", QStringLiteral("2.2.0.0"))
+                    && container.setExifTagString("Exif.GPSInfo.GPSProcessingMethod",
+                                                  QStringLiteral("charset=Ascii MANUAL")))
                    || job.fail(QStringLiteral("cannot set the GPS position"));
         });
     }
@@ -269,7 +277,8 @@ const Tool::Registration gpsRegistration({
     QStringLiteral("Prints the GPS position of each FILE in signed decimal degrees (negative south\n"
                    "and west) and as coordinate text, and the altitude in metres (negative below\n"
                    "sea level). With --set, replaces every GPS tag by the position given, such\n"
-                   "as --set=-33.8688,151.2093,-12.5; with --remove, removes them all."),
+                   "as --set=-33.8688,151.2093,-12.5, recorded as entered by hand (the Exif\n"
+                   "processing method MANUAL); with --remove, removes them all."),
     []() {
         QList<Tool::Option> options = Tool::readingAndWritingOptions();
         options.prepend({QStringLiteral("remove"), QString(), QStringLiteral("remove the GPS position"), {}});

@@ -2,6 +2,8 @@
 
 #include "commands.h"
 
+#include <QRegularExpression>
+
 using PictavoIface::Pictavo;
 
 namespace
@@ -33,6 +35,37 @@ Family familyOf(const QString& key)
     return key.startsWith(QLatin1String("Iptc.")) ? Family::Iptc : Family::Xmp;
 }
 
+/// Splits a language-alternative entry written as the engine writes one,
+/// lang="fr-FR" TEXT or lang=fr-FR TEXT, into its language and text. False
+/// when @p value has no such prefix.
+bool splitLanguage(const QString& value, QString* language, QString* text)
+{
+    static const QRegularExpression entry(QStringLiteral("^lang=(?:\"([^\"]*)\"|([^\\s\"]+)) (.*)$"),
+                                          QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch match = entry.match(value);
+    if (!match.hasMatch())
+        return false;
+    *language = match.captured(1) + match.captured(2);
+    if (*language == QLatin1String("x-default"))
+        language->clear();
+    *text = match.captured(3);
+    return true;
+}
+
+/// Sets XMP @p key. A language alternative keeps its other languages: the
+/// text goes to x-default, or to the language a lang= prefix names; a
+/// prefix also makes a new property a language alternative. Anything else
+/// is a simple property.
+bool setXmpTag(const Pictavo& container, const QByteArray& key, const QString& value)
+{
+    QString language;
+    QString text = value;
+    const bool prefixed = splitLanguage(value, &language, &text);
+    if (prefixed || !container.getXmpTagStringListLangAlt(key.constData()).isEmpty())
+        return container.setXmpTagStringLangAlt(key.constData(), text, language);
+    return container.setXmpTagString(key.constData(), value);
+}
+
 bool setTag(const Pictavo& container, const QString& key, const QString& value)
 {
     const QByteArray name = key.toLatin1();
@@ -45,7 +78,7 @@ bool setTag(const Pictavo& container, const QString& key, const QString& value)
         case Family::Xmp:
             break;
     }
-    return container.setXmpTagString(name.constData(), value);
+    return setXmpTag(container, name, value);
 }
 
 /// Removes every tag with @p key. False only when the library reported a
@@ -232,9 +265,12 @@ const Tool::Registration setRegistration({
     QStringLiteral("set tags by key and write the files"),
     QStringLiteral("Sets each KEY to VALUE in every FILE and writes it. Exif text is stored as\n"
                    "UTF-8, IPTC text as UTF-8 (with the UTF-8 marker), XMP text as a simple\n"
-                   "property. A file is written only when every KEY could be set; a file that\n"
-                   "fails is named on stderr with the reason and left as it was. An operand that\n"
-                   "names an existing file is a file, never an assignment, and so is every\n"
+                   "property. An XMP language alternative (such as Xmp.dc.title) keeps its other\n"
+                   "languages: VALUE replaces the x-default text, or, written lang=\"fr-FR\" TEXT,\n"
+                   "the text of that language (which also makes a new property a language\n"
+                   "alternative). A file is written only when every KEY could be set; a file\n"
+                   "that fails is named on stderr with the reason and left as it was. An operand\n"
+                   "that names an existing file is a file, never an assignment, and so is every\n"
                    "operand after \"--\"."),
     Tool::writingOptions(),
     runSet,
