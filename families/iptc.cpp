@@ -84,7 +84,7 @@ enum class Removal { OldOrNew, OldOnly };
 bool replaceList(Pictavo::Private& d, const QString& context, const char* key, int maxLength,
                  const QStringList& oldEntries, const QStringList& newEntries, Removal removal)
 {
-    return guardedStep(context, [&] {
+    return d.guardedStep(context, [&] {
         Exiv2::IptcData work = d.iptc();
         const QString wanted = QString::fromLatin1(key);
         for (auto it = work.begin(); it != work.end();)
@@ -133,12 +133,12 @@ bool Pictavo::hasIptc() const
 
 bool Pictavo::clearIptc() const
 {
-    return guardedStep(QStringLiteral("Cannot clear Iptc data using Exiv2 "), [&] { d->iptc().clear(); });
+    return d->guardedStep(QStringLiteral("Cannot clear Iptc data using Exiv2 "), [&] { d->iptc().clear(); });
 }
 
 QByteArray Pictavo::getIptc(bool asPhotoshopResource) const
 {
-    return guarded(
+    return d->guarded(
         QStringLiteral("Cannot get Iptc data using Exiv2 "), QByteArray(),
         [&] {
             const Exiv2::IptcData& iptc = d->iptc();
@@ -156,7 +156,7 @@ bool Pictavo::setIptc(const QByteArray& data) const
     if (data.isEmpty())
         return false;
 
-    return guarded(
+    return d->guarded(
         QStringLiteral("Cannot set Iptc data using Exiv2 "), false,
         [&] {
             Exiv2::IptcData& iptc = d->iptc();
@@ -173,7 +173,7 @@ bool Pictavo::removeIptcTag(const char* key, bool withProgramId) const
     if (!setProgramId(withProgramId))
         return false;
 
-    return guarded(QStringLiteral("Cannot remove Iptc tag using Exiv2 "), false, [&] {
+    return d->guarded(QStringLiteral("Cannot remove Iptc tag using Exiv2 "), false, [&] {
         // Compared as text, without building an engine key: a key the engine
         // would refuse simply matches nothing.
         Exiv2::IptcData& iptc = d->iptc();
@@ -202,7 +202,7 @@ bool Pictavo::setIptcTagData(const char* key, const QByteArray& data, bool withP
     if (!setProgramId(withProgramId))
         return false;
 
-    return guardedStep(QStringLiteral("Cannot set Iptc tag data into image using Exiv2 "), [&] {
+    return d->guardedStep(QStringLiteral("Cannot set Iptc tag data into image using Exiv2 "), [&] {
         const Exiv2::DataValue value(reinterpret_cast<const Exiv2::byte*>(data.constData()), data.size());
         d->iptc()[key] = value;
     });
@@ -210,7 +210,7 @@ bool Pictavo::setIptcTagData(const char* key, const QByteArray& data, bool withP
 
 QByteArray Pictavo::getIptcTagData(const char* key) const
 {
-    return guarded(keyMessage("Cannot find Iptc key '%1' into image using Exiv2 ", key), QByteArray(), [&] {
+    return d->guarded(keyMessage("Cannot find Iptc key '%1' into image using Exiv2 ", key), QByteArray(), [&] {
         const Exiv2::IptcKey engineKey(key);
         Exiv2::IptcData& iptc = d->iptc();
         const auto it = iptc.findKey(engineKey);
@@ -224,7 +224,7 @@ QByteArray Pictavo::getIptcTagData(const char* key) const
 
 QString Pictavo::getIptcTagString(const char* key, bool replaceLineBreaks) const
 {
-    return guarded(keyMessage("Cannot find Iptc key '%1' into image using Exiv2 ", key), QString(), [&] {
+    return d->guarded(keyMessage("Cannot find Iptc key '%1' into image using Exiv2 ", key), QString(), [&] {
         const Exiv2::IptcKey engineKey(key);
         Exiv2::IptcData& iptc = d->iptc();
         const auto it = iptc.findKey(engineKey);
@@ -242,7 +242,7 @@ bool Pictavo::setIptcTagString(const char* key, const QString& value, bool withP
     if (!setProgramId(withProgramId))
         return false;
 
-    return guardedStep(QStringLiteral("Cannot set Iptc tag string into image using Exiv2 "), [&] {
+    return d->guardedStep(QStringLiteral("Cannot set Iptc tag string into image using Exiv2 "), [&] {
         setIptcUtf8Text(d->iptc(), key, value);
     });
 }
@@ -253,7 +253,7 @@ bool Pictavo::setIptcTagString(const char* key, const QString& value, bool withP
 
 QStringList Pictavo::getIptcTagsStringList(const char* key, bool replaceLineBreaks) const
 {
-    return guarded(keyMessage("Cannot find Iptc key '%1' into image using Exiv2 ", key), QStringList(),
+    return d->guarded(keyMessage("Cannot find Iptc key '%1' into image using Exiv2 ", key), QStringList(),
                    [&] { return readList(d->iptc(), key, Decoding::Utf8, replaceLineBreaks); });
 }
 
@@ -273,7 +273,7 @@ bool Pictavo::setIptcTagsStringList(const char* key, int maxLength, const QStrin
 
 QStringList Pictavo::getIptcKeywords() const
 {
-    return guarded(QStringLiteral("Cannot get Iptc Keywords from image using Exiv2 "), QStringList(), [&] {
+    return d->guarded(QStringLiteral("Cannot get Iptc Keywords from image using Exiv2 "), QStringList(), [&] {
         const Exiv2::IptcData& iptc = d->iptc();
         if (iptc.empty())
             return QStringList();
@@ -299,7 +299,7 @@ bool Pictavo::setIptcKeywords(const QStringList& oldKeywords, const QStringList&
 
 QStringList Pictavo::getIptcSubjects() const
 {
-    return guarded(QStringLiteral("Cannot get Iptc Subjects from image using Exiv2 "), QStringList(), [&] {
+    return d->guarded(QStringLiteral("Cannot get Iptc Subjects from image using Exiv2 "), QStringList(), [&] {
         return readList(d->iptc(), "Iptc.Application2.Subject", Decoding::Latin1, false);
     });
 }
@@ -319,7 +319,7 @@ bool Pictavo::setIptcSubjects(const QStringList& oldSubjects, const QStringList&
 
 QStringList Pictavo::getIptcSubCategories() const
 {
-    return guarded(QStringLiteral("Cannot get Iptc Sub Categories from image using Exiv2 "), QStringList(), [&] {
+    return d->guarded(QStringLiteral("Cannot get Iptc Sub Categories from image using Exiv2 "), QStringList(), [&] {
         return readList(d->iptc(), "Iptc.Application2.SuppCategory", Decoding::Latin1, false);
     });
 }
@@ -343,7 +343,7 @@ bool Pictavo::setIptcSubCategories(const QStringList& oldCategories, const QStri
 
 Pictavo::TagValueMap Pictavo::getIptcTagsDataList(const QStringList& groupFilter, bool invertFilter) const
 {
-    return guarded(QStringLiteral("Cannot parse Iptc metadata using Exiv2 "), TagValueMap(), [&] {
+    return d->guarded(QStringLiteral("Cannot parse Iptc metadata using Exiv2 "), TagValueMap(), [&] {
         const Exiv2::IptcData& iptc = d->iptc();
         // Repeated datasets (keywords, subjects) are joined in their stored order.
         return tagsDataList(

@@ -119,7 +119,7 @@ QDateTime firstUsableIptc(const Exiv2::IptcData& iptc)
 
 QDateTime Pictavo::getImageDateTime() const
 {
-    return guarded(QStringLiteral("Cannot parse Exif date & time tag using Exiv2 "), QDateTime(), [&] {
+    return d->guarded(QStringLiteral("Cannot parse Exif date & time tag using Exiv2 "), QDateTime(), [&] {
         QDateTime found;
         const Exiv2::ExifData& exif = d->exif();
         if (!exif.empty())
@@ -144,7 +144,7 @@ bool Pictavo::setImageDateTime(const QDateTime& dateTime, bool includeDigitized,
     if (!setProgramId(withProgramId))
         return false;
 
-    return guardedStep(QStringLiteral("Cannot set Date & Time into image using Exiv2 "), [&] {
+    return d->guardedStep(QStringLiteral("Cannot set Date & Time into image using Exiv2 "), [&] {
         const std::string exifForm = exifDateTimeText(dateTime);
         Exiv2::ExifData& exif = d->exif();
         exif["Exif.Image.DateTime"] = exifForm;
@@ -179,7 +179,7 @@ bool Pictavo::setImageDateTime(const QDateTime& dateTime, bool includeDigitized,
 
 QDateTime Pictavo::getDigitizationDateTime(bool useCreationIfMissing) const
 {
-    const QDateTime found = guarded(
+    const QDateTime found = d->guarded(
         QStringLiteral("Cannot parse Exif digitization date & time tag using Exiv2 "), QDateTime(), [&] {
         QDateTime value;
         const Exiv2::ExifData& exif = d->exif();

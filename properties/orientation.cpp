@@ -42,7 +42,7 @@ void noteSource(const char* key, long value)
 
 Pictavo::ImageOrientation Pictavo::getImageOrientation() const
 {
-    return guarded(QStringLiteral("Cannot parse Exif Orientation tag using Exiv2 "), OrientationUnspecified, [&] {
+    return d->guarded(QStringLiteral("Cannot parse Exif Orientation tag using Exiv2 "), OrientationUnspecified, [&] {
         // The stored text: the printed form of this property is words
         // ("right, top").
         bool isNumber = false;
@@ -84,7 +84,7 @@ bool Pictavo::setImageOrientation(ImageOrientation orientation, bool withProgram
         return false;
     }
 
-    return guardedStep(QStringLiteral("Cannot set Exif Orientation tag using Exiv2 "), [&] {
+    return d->guardedStep(QStringLiteral("Cannot set Exif Orientation tag using Exiv2 "), [&] {
         const uint16_t value = static_cast<uint16_t>(orientation);
         d->exif()["Exif.Image.Orientation"] = value;
         qCDebug(pictavoLog).nospace() << "Exif.Image.Orientation tag set to: " << value;
