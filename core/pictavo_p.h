@@ -49,6 +49,24 @@ inline std::string exifDateTimeText(const QDateTime& dateTime)
 /// bytes whatever type a dataset already there had.
 void setIptcUtf8Text(Exiv2::IptcData& iptc, const char* key, const QString& text);
 
+/// Sets the datum of @p key (appended when absent) to @p text read by the
+/// datum's value type. Text the engine cannot read for that type (a word for
+/// a rational, letters for a number) leaves the data as it was and is an
+/// engine error naming the key, the text and the type. Empty text is left to
+/// the engine as before (a new datum gets no components).
+template <typename Data, typename Key>
+void readIntoDatum(Data& data, const std::string& key, const std::string& text)
+{
+    const bool existed = data.findKey(Key(key)) != data.end();
+    auto& datum = data[key];
+    if (datum.setValue(text) == 0 || text.empty())
+        return;
+    const Exiv2::TypeId type = datum.typeId();
+    if (!existed)
+        data.erase(data.findKey(Key(key)));
+    throw Engine::valueNotRead(key, text, type);
+}
+
 /// The context message of an XMP look-up by key, naming the key.
 QString xmpFindKeyContext(const char* key);
 

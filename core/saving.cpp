@@ -585,7 +585,10 @@ void openOldSidecar(const QString& path, OldSidecar& old)
                                std::string("a symbolic link to a missing file"));
         old.fd.reset(openRegularFile(target, &old.status, false));
         old.content = readWhole(old.fd.get(), target);
-        if (!Engine::isXmpSidecar(old.content))
+        // The engine's format detection may throw on short or odd content.
+        const bool isSidecar = guarded(QString(), false, [&] { return Engine::isXmpSidecar(old.content); },
+                                       [](const QString&, const Exiv2::Error&) {});
+        if (!isSidecar)
             throw Exiv2::Error(Exiv2::ErrorCode::kerDataSourceOpenFailed, Engine::enginePath(path),
                                "a symbolic link to " + Engine::enginePath(target)
                                    + ", which is not an XMP sidecar");

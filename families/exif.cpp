@@ -118,7 +118,7 @@ bool Pictavo::setExifTagString(const char* key, const QString& value, bool withP
     if (!setProgramId(withProgramId))
         return false;
     return d->guardedStep(QStringLiteral("Cannot set Exif tag string into image using Exiv2 "), [&] {
-        d->exif()[keyText(key)] = latin1Text(value);
+        readIntoDatum<Exiv2::ExifData, Exiv2::ExifKey>(d->exif(), keyText(key), latin1Text(value));
     });
 }
 
@@ -318,7 +318,7 @@ bool Pictavo::setExifTagVariant(const char* key, const QVariant& value, bool pre
         if (!setProgramId(withProgramId))
             return false;
         return d->guardedStep(QStringLiteral("Cannot set Date & Time in image using Exiv2 "), [&] {
-            d->exif()[keyText(key)] = exifDateTimeText(dateTime);
+            readIntoDatum<Exiv2::ExifData, Exiv2::ExifKey>(d->exif(), keyText(key), exifDateTimeText(dateTime));
         });
     }
     default:

@@ -118,7 +118,7 @@ bool replaceList(Pictavo::Private& d, const QString& context, const char* key, i
 
 void setIptcUtf8Text(Exiv2::IptcData& iptc, const char* key, const QString& text)
 {
-    iptc[key] = utf8Text(text);
+    readIntoDatum<Exiv2::IptcData, Exiv2::IptcKey>(iptc, key, utf8Text(text));
     iptc[charsetKey] = Exiv2::StringValue(utf8Marker);
 }
 

@@ -88,6 +88,7 @@ bool Pictavo::clearXmp() const
 {
     return d->guardedStep(QStringLiteral("Cannot clear Xmp data using Exiv2 "), [&] {
         d->xmp().clear();
+        d->xmp().setPacket(std::string());   // an unparsed packet kept from loading goes too
     });
 }
 
