@@ -640,7 +640,7 @@ bool Pictavo::save(const QString& filePath) const
     {
         qCDebug(pictavoLog).noquote() << "Dir '" << directory.filePath() << "' is read-only. Metadata not saved.";
         d->errorString = QStringLiteral("%1: the directory %2 is read-only; nothing was saved")
-                             .arg(image.absoluteFilePath(), directory.filePath());
+                             .arg(image.filePath(), directory.filePath());
         return false;
     }
 
@@ -707,13 +707,13 @@ bool Pictavo::save(const QString& filePath) const
                 result = toSidecar();
                 if (result)
                     d->saveNotes << QStringLiteral("%1: the format cannot hold %2, written to the sidecar %3")
-                                        .arg(image.absoluteFilePath(), familyNames(moved),
+                                        .arg(image.filePath(), familyNames(moved),
                                              sidecarFilePathForFile(filePath));
             }
             break;
         default:
             d->errorString = QStringLiteral("%1: unknown writing mode %2; nothing was saved")
-                                 .arg(image.absoluteFilePath())
+                                 .arg(image.filePath())
                                  .arg(mode);
             return false;
     }
@@ -724,7 +724,7 @@ bool Pictavo::save(const QString& filePath) const
     d->unsavedFamilies = unsaved;
     if (unsaved != NoFamily)
         d->saveNotes << QStringLiteral("%1: saved without %2: the format cannot hold %3")
-                            .arg(image.absoluteFilePath(), familyNames(unsaved),
+                            .arg(image.filePath(), familyNames(unsaved),
                                  unsaved & (unsaved - 1) ? QStringLiteral("them") : QStringLiteral("it"));
     d->errorString = (failures + d->saveNotes).join(QLatin1String("; "));
     return result;
