@@ -796,7 +796,9 @@ bool Pictavo::Private::writeToImage(const QFileInfo& file) const
                 target.setIptcData(s.iptc);
             qCDebug(pictavoLog) << "wroteIPTC: " << wroteIptc;
 
-            const XmpToolkitLock lock;
+            // Encoding checks and writing serialise XMP; the checks of the
+            // written copy and its flush to disk need no lock.
+            std::unique_ptr<XmpToolkitLock> lock(new XmpToolkitLock);
             if (wroteXmp)
             {
                 target.setXmpData(s.xmp);
@@ -838,6 +840,7 @@ bool Pictavo::Private::writeToImage(const QFileInfo& file) const
             // The engine rewrites the copy; the image is replaced only once
             // all of it reached the disk.
             target.writeMetadata();
+            lock.reset();
             if (io.shortWrite() || copy.reopen() < io.end())
                 throw Engine::callFailed(path, "write", ENOSPC);
 
