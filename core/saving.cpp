@@ -207,7 +207,7 @@ public:
         : m_target(target)
     {
         const QFileInfo info(target);
-        const QString stem = info.absolutePath() + QLatin1String("/.") + info.fileName() + QLatin1String(".pictavo-");
+        QString stem = info.absolutePath() + QLatin1String("/.") + info.fileName() + QLatin1String(".pictavo-");
         // A replacement starts private, since it may hold a copy of a file
         // that others may not read; a new file gets the usual mode (the
         // umask and the directory's default ACL).
@@ -217,7 +217,9 @@ public:
             m_path = stem + QString::number(QRandomGenerator::global()->generate(), 36);
             m_fd.reset(::open(QFile::encodeName(m_path).constData(),
                               O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode));
-            if (m_fd.get() < 0 && (errno != EEXIST || attempt == 100))
+            if (m_fd.get() < 0 && errno == ENAMETOOLONG && !stem.endsWith(QLatin1String("/.pictavo-")))
+                stem = info.absolutePath() + QLatin1String("/.pictavo-");   // a name near the limit
+            else if (m_fd.get() < 0 && (errno != EEXIST || attempt == 100))
                 throw Engine::callFailed(m_target, "open", errno);
         }
     }

@@ -112,6 +112,22 @@ void ErrorStringTest::engineErrorsAndLoading()
     QVERIFY(!meta.loadFromData(QByteArray()));
     QVERIFY(!meta.errorString().isEmpty());
 
+    // Refused saves name the file and the cause.
+    QVERIFY(meta.load(m_file));
+    QVERIFY(!meta.save(missing));
+    QCOMPARE(meta.errorString(), missing + QStringLiteral(": no such file"));
+    meta.setMetadataWritingMode(7);
+    QVERIFY(!meta.applyChanges());
+    QCOMPARE(meta.errorString(), m_file + QStringLiteral(": unknown writing mode 7; nothing was saved"));
+    const QString raw = m_dir.filePath(QStringLiteral("camera.NEF"));
+    QVERIFY(QFile::copy(m_file, raw));
+    meta.setMetadataWritingMode(Pictavo::ImageOnly);
+    QVERIFY(!meta.save(raw));
+    QCOMPARE(meta.errorString(), raw + QStringLiteral(": writing to TIFF-based RAW files is disabled (see setWriteRawFiles())"));
+    QVERIFY(meta.applyChanges());
+    QCOMPARE(meta.errorString(), QString());
+    QCOMPARE(meta.savedTargets(), Pictavo::SaveTargets(Pictavo::SavedToImage));
+
     // Saving without a path.
     Pictavo empty;
     QVERIFY(!empty.applyChanges());
