@@ -81,6 +81,7 @@ private slots:
     void failedEditWritesNothing();
     void writingOptions();
     void savesReportWhatWentWhere();
+    void sidecarEditsKeepEachOther();
     void removeTags();
     void sampleHasMetadata();
     void keywords();
@@ -496,6 +497,36 @@ void ToolTest::savesReportWhatWentWhere()
     QVERIFY2(run.err == "pictavo: " + path.toUtf8() + ": cannot write metadata: Cannot save metadata using Exiv2: "
                         "XMP Toolkit error 102: Indexing applied to non-array\n", run.err);
     QCOMPARE(fileBytes(path), before);
+}
+
+void ToolTest::sidecarEditsKeepEachOther()
+{
+    // A camera position in the image's Exif; each edit goes to the sidecar
+    // and reads it first.
+    const QString path = copyOfGood(QStringLiteral("raw.tif"));
+    QVERIFY(TestSupport::writeImageFile(path, "TIFF"));
+    QVERIFY(TestSupport::editWithEngine(path, [](Exiv2::Image& image) {
+        image.exifData()["Exif.GPSInfo.GPSLatitudeRef"] = std::string("N");
+        image.exifData()["Exif.GPSInfo.GPSLatitude"] = std::string("10/1 0/1 0/1");
+        image.exifData()["Exif.GPSInfo.GPSLongitudeRef"] = std::string("E");
+        image.exifData()["Exif.GPSInfo.GPSLongitude"] = std::string("20/1 0/1 0/1");
+    }));
+    const QByteArray before = fileBytes(path);
+    const QStringList sidecar = {QStringLiteral("--mode=sidecar"), QStringLiteral("--read-sidecar")};
+    QCOMPARE(runTool(QStringList{QStringLiteral("keywords")} + sidecar + QStringList{QStringLiteral("--add=x"), path}).exitCode, 0);
+    QCOMPARE(runTool(QStringList{QStringLiteral("gps")} + sidecar + QStringList{QStringLiteral("--set=-33.4489,-70.6693"), path}).exitCode, 0);
+    QCOMPARE(runTool(QStringList{QStringLiteral("set")} + sidecar
+                     + QStringList{path, QString::fromUtf8("Exif.Image.Artist=J\xc3\xb6rg")}).exitCode, 0);
+    QCOMPARE(runTool(QStringList{QStringLiteral("keywords")} + sidecar + QStringList{QStringLiteral("--add=k"), path}).exitCode, 0);
+    QCOMPARE(fileBytes(path), before);
+
+    int exitCode = -1;
+    const QByteArray exiftool = TestSupport::runProgram(
+        QStringLiteral("exiftool"), {QStringLiteral("-s3"), QStringLiteral("-n"), QStringLiteral("-XMP:Subject"),
+                                     QStringLiteral("-XMP:Creator"), QStringLiteral("-XMP:GPSLatitude"),
+                                     path + QLatin1String(".xmp")}, &exitCode);
+    QCOMPARE(exitCode, 0);
+    QCOMPARE(exiftool, QByteArray("k, x\nJ\xc3\xb6rg\n-33.4489\n"));
 }
 
 void ToolTest::removeTags()
