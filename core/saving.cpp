@@ -654,6 +654,7 @@ bool Pictavo::save(const QString& filePath) const
     QStringList failures;
     auto toImage = [&] {
         qCDebug(pictavoLog).noquote() << "Will write Metadata to file" << image.absoluteFilePath();
+        const int notes = d->saveNotes.size();
         const bool written = d->writeToImage(image);
         if (written)
         {
@@ -663,11 +664,13 @@ bool Pictavo::save(const QString& filePath) const
         else
         {
             failures << d->errorString;
+            d->saveNotes.erase(d->saveNotes.begin() + notes, d->saveNotes.end());
         }
         return written;
     };
     auto toSidecar = [&] {
         qCDebug(pictavoLog).noquote() << "Will write XMP sidecar for file" << given.fileName();
+        const int notes = d->saveNotes.size();
         const bool written = d->writeToSidecar(given);
         if (written)
         {
@@ -677,6 +680,7 @@ bool Pictavo::save(const QString& filePath) const
         else
         {
             failures << d->errorString;
+            d->saveNotes.erase(d->saveNotes.begin() + notes, d->saveNotes.end());
         }
         return written;
     };
@@ -900,19 +904,24 @@ bool Pictavo::Private::writeToSidecar(const QFileInfo& file) const
             qCDebug(pictavoLog) << "wroteIPTC: " << Engine::isWritable(*sidecar, Exiv2::mdIptc);
             qCDebug(pictavoLog) << "wroteXMP: " << Engine::isWritable(*sidecar, Exiv2::mdXmp);
 
-            const XmpToolkitLock lock;
-            if (!s.xmp.xmpPacket().empty() && !packetParses(s.xmp.xmpPacket()))
-                saveNotes << QStringLiteral("%1: the container's XMP packet, which the XMP toolkit could not "
-                                            "parse, was replaced")
-                                 .arg(old.path);
-            const Exiv2::XmpData xmp = composeSidecarXmp(s, oldImage ? &oldImage->xmpData() : nullptr);
-            std::string packet;
-            encodeOrThrow(packet, xmp, Exiv2::XmpParser::omitPacketWrapper | Exiv2::XmpParser::useCompactFormat);
-            // The engine gives the packet its sidecar wrapping.
-            sidecar->xmpPacket() = packet;
-            sidecar->writeXmpFromPacket(true);
-            sidecar->writeMetadata();
-            const QByteArray bytes = writtenBytes(*sidecar);
+            QByteArray bytes;
+            {
+                // Composing, encoding and writing touch the XMP toolkit; the
+                // write to disk needs no lock.
+                const XmpToolkitLock lock;
+                if (!s.xmp.xmpPacket().empty() && !packetParses(s.xmp.xmpPacket()))
+                    saveNotes << QStringLiteral("%1: the container's XMP packet, which the XMP toolkit could not "
+                                                "parse, was replaced")
+                                     .arg(old.path);
+                const Exiv2::XmpData xmp = composeSidecarXmp(s, oldImage ? &oldImage->xmpData() : nullptr);
+                std::string packet;
+                encodeOrThrow(packet, xmp, Exiv2::XmpParser::omitPacketWrapper | Exiv2::XmpParser::useCompactFormat);
+                // The engine gives the packet its sidecar wrapping.
+                sidecar->xmpPacket() = packet;
+                sidecar->writeXmpFromPacket(true);
+                sidecar->writeMetadata();
+                bytes = writtenBytes(*sidecar);
+            }
             if (bytes.isEmpty())
                 throw Exiv2::Error(Exiv2::ErrorCode::kerImageWriteFailed);
 
