@@ -118,7 +118,11 @@ bool Pictavo::setXmp(const QByteArray& packet) const
     return d->guarded(QStringLiteral("Cannot set Xmp data using Exiv2 "), false, [&] {
         const std::string bytes(packet.constData(), static_cast<size_t>(packet.size()));
         const XmpToolkitLock lock;
-        return Exiv2::XmpParser::decode(d->xmp(), bytes) == 0;
+        takeEngineErrorMessage();
+        const bool decoded = Exiv2::XmpParser::decode(d->xmp(), bytes) == 0;
+        if (!decoded)   // no report line: the toolkit's reason goes to errorString() only
+            d->setError(QStringLiteral("Cannot set Xmp data: ") + QString::fromStdString(takeEngineErrorMessage()));
+        return decoded;
     }, d->reportNotingFile(QtCriticalMsg));
 }
 

@@ -94,6 +94,12 @@ void ErrorStringTest::engineErrorsAndLoading()
     QVERIFY2(meta.errorString().contains(QLatin1String("NoSuchGroup")), qPrintable(meta.errorString()));
     const QString reason = meta.errorString();
 
+    // A packet the toolkit cannot parse: no report line, but a reason.
+    QVERIFY(!meta.setXmp("<x:xmpmeta><rdf:RDF"));
+    QVERIFY2(meta.errorString().startsWith(m_file + QLatin1String(": Cannot set Xmp data: XMP Toolkit error")),
+             qPrintable(meta.errorString()));
+    QVERIFY(!meta.setExifTagString("Exif.NoSuchGroup.Tag", QStringLiteral("x")));
+
     // A successful call leaves it; a vetoed setter too.
     QVERIFY(meta.setExifTagString("Exif.Image.Artist", QStringLiteral("A")));
     QCOMPARE(meta.errorString(), reason);
