@@ -270,7 +270,8 @@ QString save(FileJob& job)
         job.fail(QStringLiteral("cannot write metadata"));
     else if (job.container.unsavedFamilies() != Pictavo::NoFamily)
         job.fail(QStringLiteral("not all metadata was saved"));
-    if (!saved || targets == Pictavo::SavedNowhere)
+    // A save may have failed after writing one of its targets.
+    if (targets == Pictavo::SavedNowhere)
         return QString();
     if (targets == (Pictavo::SavedToImage | Pictavo::SavedToSidecar))
         return QStringLiteral("image and sidecar");
