@@ -174,7 +174,8 @@ QList<Option> writingOptions()
     return {
         {QStringLiteral("mode"), QStringLiteral("MODE"),
          QStringLiteral("where to write: image (default), sidecar, both, or fallback\n"
-                        "(the image, else the sidecar when the image cannot be written)"),
+                        "(the image, else the sidecar when the image cannot be written;\n"
+                        "the sidecar also takes what the image's format cannot hold)"),
          {QStringLiteral("image"), QStringLiteral("sidecar"), QStringLiteral("both"),
           QStringLiteral("fallback")}},
         readSidecarOption(),
