@@ -13,7 +13,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <exiv2/exiv2.hpp>
+
 #include <QCoreApplication>
+#include <QFile>
+#include <QImage>
 
 #include <spawn.h>
 #include <sys/resource.h>
@@ -101,11 +105,13 @@ public:
     std::map<std::string, double> times;
 };
 
-// Peak resident memory (KiB) of a child that runs one scan pass.
-long childPeak(const char* self, const std::string& mode, const std::string& data, std::string& output)
+// Peak resident memory (KiB) of a child that runs one scan pass (or, with
+// @p option "--save-once=", one save of the file @p data).
+long childPeak(const char* self, const std::string& mode, const std::string& data, std::string& output,
+               const std::string& option = "--scan-once=")
 {
-    const std::string modeArg = "--scan-once=" + mode;
-    const std::string dataArg = "--data=" + data;
+    const std::string modeArg = option + mode;
+    const std::string dataArg = (option == "--scan-once=" ? "--data=" : "--file=") + data;
     char* argv[] = {const_cast<char*>(self), const_cast<char*>(modeArg.c_str()),
                     const_cast<char*>(dataArg.c_str()), nullptr};
     int pipeFds[2];
@@ -174,6 +180,82 @@ void printDifferences()
     }
 }
 
+// One save of a changed Exif tag into @p path: by the raw engine in place,
+// or by the library (a copy beside the file that the engine rewrites).
+bool saveOnce(const std::string& mode, const std::string& path)
+{
+    if (mode == "raw")
+    {
+        try
+        {
+            auto image = Exiv2::ImageFactory::open(path);
+            image->readMetadata();
+            image->exifData()["Exif.Image.Artist"] = std::string("raw");
+            image->writeMetadata();
+            return true;
+        }
+        catch (...)
+        {
+            return false;
+        }
+    }
+    if (mode != "library")
+        return mode == "none";
+    PictavoIface::Pictavo meta;
+    return meta.load(QString::fromStdString(path))
+           && meta.setExifTagString("Exif.Image.Artist", QStringLiteral("library")) && meta.applyChanges();
+}
+
+// A JPEG of @p megabytes: a small picture and its metadata, then that many
+// megabytes of data that the engine copies through when it rewrites the file.
+bool writeLargeJpeg(const QString& path, int megabytes)
+{
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    if (!picture.save(path, "JPEG"))
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::Append))
+        return false;
+    QByteArray block(1 << 20, '\0');
+    for (int i = 0; i < block.size(); ++i)
+        block[i] = static_cast<char>((i * 131) ^ (i >> 7));
+    for (int i = 0; i < megabytes; ++i)
+        if (file.write(block) != block.size())
+            return false;
+    return true;
+}
+
+// Peak memory of one save of a large file, each side in a fresh process: the
+// library should stay near the engine's own figure (the engine builds the new
+// file in memory), not add a copy of the file.
+void printSavePeak(const char* self, const std::string& data)
+{
+    const int megabytes = qEnvironmentVariableIntValue("PICTAVO_BENCH_SAVE_MB") > 0
+                              ? qEnvironmentVariableIntValue("PICTAVO_BENCH_SAVE_MB")
+                              : 256;
+    const QString path = QString::fromStdString(data) + QStringLiteral("/save-peak.jpg");
+    long peaks[3] = {-1, -1, -1};
+    const char* const modes[3] = {"none", "raw", "library"};
+    for (int i = 0; i < 3; ++i)
+    {
+        if (!writeLargeJpeg(path, megabytes))
+            break;
+        std::string output;
+        peaks[i] = childPeak(self, modes[i], path.toStdString(), output, "--save-once=");
+    }
+    QFile::remove(path);
+    if (peaks[2] < 0 || peaks[1] < 0 || peaks[0] < 0)
+    {
+        std::printf("save peak RSS: not measured (no room for a file of %d MB?)\n", megabytes);
+        return;
+    }
+    const long raw = peaks[1] - peaks[0];
+    const long library = peaks[2] - peaks[0];
+    std::printf("save of a %d MB JPEG, peak RSS above start-up (KiB): raw %ld, library %ld, ratio library/raw %.3f\n",
+                megabytes, raw, library, raw > 0 ? double(library) / double(raw) : 0.0);
+}
+
 ScanFunction scanFor(const std::string& mode)
 {
     return mode == "raw" ? scanRaw : mode == "library" ? scanLibrary : nullptr;
@@ -189,17 +271,25 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     std::string data = qEnvironmentVariable("PICTAVO_BENCH_DATA", QStringLiteral("bench-data")).toStdString();
     std::string scanOnce;
+    std::string saveOnceMode;
+    std::string saveFile;
     std::vector<char*> rest;
     for (int i = 0; i < argc; ++i)
     {
         if (std::strncmp(argv[i], "--data=", 7) == 0)
             data = argv[i] + 7;
+        else if (std::strncmp(argv[i], "--save-once=", 12) == 0)
+            saveOnceMode = argv[i] + 12;
+        else if (std::strncmp(argv[i], "--file=", 7) == 0)
+            saveFile = argv[i] + 7;
         else if (std::strncmp(argv[i], "--scan-once=", 12) == 0)
             scanOnce = argv[i] + 12;
         else
             rest.push_back(argv[i]);
     }
     PictavoIface::Pictavo::initializeExiv2();
+    if (!saveOnceMode.empty())
+        return saveOnce(saveOnceMode, saveFile) ? 0 : 1;
     files() = dataSetFiles(QString::fromStdString(data));
     if (files().isEmpty())
     {
@@ -243,6 +333,7 @@ int main(int argc, char** argv)
     std::printf("peak RSS (KiB): start-up only %ld; raw scan %ld (+%ld) [%s]; library scan %ld (+%ld) [%s]\n",
                 base, rawPeak, rawPeak - base, outputs[1].c_str(), libraryPeak, libraryPeak - base,
                 outputs[2].c_str());
+    printSavePeak(self, data);
     std::fflush(stdout);
 
     benchmark::RegisterBenchmark("BM_Scan/raw", BM_Scan, scanRaw)->Unit(benchmark::kMillisecond);

@@ -24,6 +24,25 @@ void Pictavo::Private::noteFromFile(QtMsgType type) const
     }
 }
 
+void Pictavo::Private::setError(const QString& cause) const
+{
+    const QString file = errorFile();
+    errorString = file.isEmpty() ? cause : file + QLatin1String(": ") + cause;
+}
+
+void Pictavo::Private::setCaughtError(const QString& context, QString what) const
+{
+    const QString prefix = errorFile() + QLatin1String(": ");
+    if (!errorFile().isEmpty() && what.startsWith(prefix))
+        what.remove(0, prefix.size());
+    setError(context.trimmed() + QLatin1String(": ") + what);
+}
+
+QString Pictavo::Private::errorFile() const
+{
+    return fileBeingSaved.isEmpty() ? filePath : fileBeingSaved;
+}
+
 // ---- PictavoData ----
 
 PictavoData::PictavoData() = default;
@@ -72,6 +91,7 @@ Pictavo& Pictavo::operator=(const Pictavo& other)
     d->updateFileTimeStamp   = other.d->updateFileTimeStamp;
     d->useXMPSidecar4Reading = other.d->useXMPSidecar4Reading;
     d->metadataWritingMode   = other.d->metadataWritingMode;
+    d->loadedSidecar         = other.d->loadedSidecar;
     return *this;
 }
 
@@ -84,6 +104,8 @@ PictavoData Pictavo::data() const
 
 void Pictavo::setData(const PictavoData& data)
 {
+    // Metadata from elsewhere: a sidecar write keeps what it does not know.
+    d->loadedSidecar.clear();
     if (data.d)
         d->data = data.d;
     else
@@ -153,6 +175,21 @@ void Pictavo::setUpdateFileTimeStamp(bool on)
 bool Pictavo::updateFileTimeStamp() const
 {
     return d->updateFileTimeStamp;
+}
+
+QString Pictavo::errorString() const
+{
+    return d->errorString;
+}
+
+Pictavo::SaveTargets Pictavo::savedTargets() const
+{
+    return SaveTargets(d->savedTargets);
+}
+
+Pictavo::MetadataFamilies Pictavo::unsavedFamilies() const
+{
+    return MetadataFamilies(d->unsavedFamilies);
 }
 
 bool Pictavo::setProgramId(bool) const

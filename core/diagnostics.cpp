@@ -34,8 +34,26 @@ void reportOtherException()
     qCCritical(pictavoLog) << "Default exception from Exiv2";
 }
 
+namespace
+{
+thread_local std::string lastEngineError;
+}
+
+std::string takeEngineErrorMessage()
+{
+    std::string message;
+    message.swap(lastEngineError);
+    return message;
+}
+
 void engineLogHandler(int level, const char* message)
 {
+    if (level >= Exiv2::LogMsg::error && message)
+    {
+        lastEngineError = message;
+        while (!lastEngineError.empty() && (lastEngineError.back() == '\n' || lastEngineError.back() == '\r'))
+            lastEngineError.pop_back();
+    }
     qCDebug(pictavoLog) << "Exiv2 (" << level << ") : " << (message ? message : "");
 }
 

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstring>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -294,6 +295,136 @@ inline ImagePtr openFileContent(QByteArray& content)
     if (!image)
         throw Exiv2::Error(Exiv2::ErrorCode::kerFileContainsUnknownImageType);
     return image;
+}
+
+/// The engine's error for a system call @p call on @p path that failed with
+/// @p error: "<path>: Call to `<call>' failed: <the system's text>".
+inline Exiv2::Error callFailed(const QString& path, const char* call, int error)
+{
+    return Exiv2::Error(Exiv2::ErrorCode::kerCallFailed, enginePath(path), std::string(std::strerror(error)),
+                        std::string(call));
+}
+
+/// The engine's error for a path that names no regular file (a FIFO, a
+/// device, a directory): "<path>: Failed to open the data source: not a
+/// regular file".
+inline Exiv2::Error notRegularFile(const QString& path)
+{
+    return Exiv2::Error(Exiv2::ErrorCode::kerDataSourceOpenFailed, enginePath(path),
+                        std::string("not a regular file"));
+}
+
+/// The engine's error for XMP the toolkit refused: "XMP Toolkit error
+/// <code>: <message>".
+inline Exiv2::Error xmpToolkitError(const std::string& code, const std::string& message)
+{
+    return Exiv2::Error(Exiv2::ErrorCode::kerXMPToolkitError, code, message);
+}
+
+/// The engine's error for text that a value of type @p type did not read:
+/// "<key>: Call to `read' failed: cannot read "<text>" as <type>".
+inline Exiv2::Error valueNotRead(const std::string& key, const std::string& text, Exiv2::TypeId type)
+{
+    const char* name = Exiv2::TypeInfo::typeName(type);
+    return Exiv2::Error(Exiv2::ErrorCode::kerCallFailed, key,
+                        "cannot read \"" + text + "\" as " + std::string(name ? name : "this type"),
+                        std::string("read"));
+}
+
+/// File I/O for the file a save rewrites. The engine does not look at the
+/// result of its writes, nor at the flush when it closes the file, so a full
+/// disk or a size limit would leave a short file behind. This I/O notes a
+/// short write and the furthest position written, which the file's size on
+/// disk must reach once the engine is done.
+class CheckedFileIo : public Exiv2::FileIo
+{
+public:
+    explicit CheckedFileIo(const std::string& path) : Exiv2::FileIo(path) {}
+
+#if EXIV2_TEST_VERSION(0, 28, 0)
+    size_t write(const Exiv2::byte* data, size_t count) override
+    {
+        const size_t written = Exiv2::FileIo::write(data, count);
+        note(written == count);
+        return written;
+    }
+    size_t write(Exiv2::BasicIo& source) override { return static_cast<size_t>(copyFrom(source)); }
+#else
+    long write(const Exiv2::byte* data, long count) override
+    {
+        const long written = Exiv2::FileIo::write(data, count);
+        note(written == count);
+        return written;
+    }
+    long write(Exiv2::BasicIo& source) override { return static_cast<long>(copyFrom(source)); }
+#endif
+    int putb(Exiv2::byte data) override
+    {
+        const int result = Exiv2::FileIo::putb(data);
+        note(result != EOF);
+        return result;
+    }
+
+    /// True when some write did not take all its bytes.
+    bool shortWrite() const { return m_shortWrite; }
+    /// The furthest position any write reached.
+    int64_t end() const { return m_end; }
+
+private:
+    void note(bool complete)
+    {
+        if (!complete)
+            m_shortWrite = true;
+        const int64_t position = static_cast<int64_t>(tell());
+        if (position > m_end)
+            m_end = position;
+    }
+    /// The engine's copy from another I/O, through the checked write.
+    int64_t copyFrom(Exiv2::BasicIo& source)
+    {
+        if (static_cast<Exiv2::BasicIo*>(this) == &source || !source.isopen())
+            return 0;
+        // A copy from the start is the engine's whole new content, after it
+        // reopened the file truncated (its transfer from a temporary I/O):
+        // what earlier writes reached is no longer part of the file.
+        if (tell() == 0)
+            m_end = 0;
+        Exiv2::byte buffer[65536];
+        int64_t total = 0;
+        for (;;)
+        {
+            const auto read = source.read(buffer, sizeof buffer);
+            if (read <= 0)
+                break;
+            const auto written = write(buffer, read);
+            total += static_cast<int64_t>(written);
+            if (written != read)
+                break;
+        }
+        return total;
+    }
+
+    bool m_shortWrite = false;
+    int64_t m_end = 0;
+};
+
+/// Opens the engine image on @p io (a file that is being rewritten) whose
+/// content came from @p displayPath: an unknown format names that path.
+inline ImagePtr openCheckedFile(std::unique_ptr<CheckedFileIo> io, const QString& displayPath)
+{
+    IoPtr engineIo(io.release());
+    ImagePtr image(Exiv2::ImageFactory::open(std::move(engineIo)).release());
+    if (!image)
+        throw Exiv2::Error(Exiv2::ErrorCode::kerFileContainsUnknownImageType, enginePath(displayPath));
+    return image;
+}
+
+/// True when @p bytes hold an XMP sidecar (an XMP packet, as the engine
+/// tells its formats apart).
+inline bool isXmpSidecar(const QByteArray& bytes)
+{
+    return Exiv2::ImageFactory::getType(reinterpret_cast<const Exiv2::byte*>(bytes.constData()), bytes.size())
+           == Exiv2::ImageType::xmp;
 }
 
 /// An empty XMP sidecar image held in memory (nothing is created on disk).

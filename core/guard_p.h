@@ -10,6 +10,8 @@
 
 #include <exiv2/exiv2.hpp>
 
+#include <exception>
+#include <string>
 #include <utility>
 
 namespace PictavoIface
@@ -31,16 +33,31 @@ void reportOtherException();
 /// library's category.
 void engineLogHandler(int level, const char* message);
 
+/// The last message at error level that the engine logged on this thread
+/// since the last call (without its line end), taken out; empty when none.
+/// Some engine calls report a failure only so (the XMP toolkit's reason for
+/// refusing to encode).
+std::string takeEngineErrorMessage();
+
 /// How a caught engine error is reported: reportEngineError() unless an
 /// operation's report line has another shape.
 using EngineErrorReport = void (*)(const QString& context, const Exiv2::Error& error);
 
-/// Runs @p work and returns what it returns; on an exception, reports it and
-/// returns @p neutral instead. An engine error is reported by @p report (with
-/// @p context and the error), any other exception by reportOtherException().
-template <typename Result, typename Work, typename Report = EngineErrorReport>
-Result guarded(const QString& context, Result neutral, Work&& work,
-               Report report = &reportEngineError) noexcept
+/// What a caught exception gives to a guard's caller beside the report line:
+/// the engine error with its arguments filled in, or another exception's text
+/// ("unknown exception" when it has none). For the record argument of
+/// guardedRecording().
+struct NoRecord
+{
+    void operator()(const QString&, const Exiv2::Error&) const {}
+    void operator()(const QString&, const char*) const {}
+};
+
+/// guarded() that also hands every caught exception to @p record, after its
+/// report line: the one try/catch of the library.
+template <typename Result, typename Work, typename Report, typename Record>
+Result guardedRecording(const QString& context, Result neutral, Work&& work, Report report,
+                        Record&& record) noexcept
 {
     try
     {
@@ -49,12 +66,29 @@ Result guarded(const QString& context, Result neutral, Work&& work,
     catch (Exiv2::Error& error)
     {
         report(context, error);
+        record(context, error);
+    }
+    catch (std::exception& error)
+    {
+        reportOtherException();
+        record(context, error.what());
     }
     catch (...)
     {
         reportOtherException();
+        record(context, "unknown exception");
     }
     return neutral;
+}
+
+/// Runs @p work and returns what it returns; on an exception, reports it and
+/// returns @p neutral instead. An engine error is reported by @p report (with
+/// @p context and the error), any other exception by reportOtherException().
+template <typename Result, typename Work, typename Report = EngineErrorReport>
+Result guarded(const QString& context, Result neutral, Work&& work,
+               Report report = &reportEngineError) noexcept
+{
+    return guardedRecording(context, std::move(neutral), std::forward<Work>(work), report, NoRecord());
 }
 
 /// For engine work that has no result of its own: true when it ran through.

@@ -26,6 +26,41 @@ namespace PictavoIface
 namespace
 {
 
+/// The bytes of an image's I/O, mapped for reading. The engine closes a
+/// file's I/O after reading and writing it, and a file must be open to be
+/// mapped: it is opened for the mapping and closed again after. Null data
+/// when it cannot be opened or mapped.
+struct MappedIo
+{
+    explicit MappedIo(Exiv2::BasicIo& io)
+        : m_io(io), m_opened(!io.isopen())
+    {
+        if (m_opened && io.open() != 0)
+        {
+            m_opened = false;
+            return;
+        }
+        size = static_cast<size_t>(io.size());
+        data = size > 0 ? io.mmap() : nullptr;
+    }
+    ~MappedIo()
+    {
+        if (data)
+            m_io.munmap();
+        if (m_opened)
+            m_io.close();
+    }
+    MappedIo(const MappedIo&) = delete;
+    MappedIo& operator=(const MappedIo&) = delete;
+
+    const Exiv2::byte* data = nullptr;
+    size_t size = 0;
+
+private:
+    Exiv2::BasicIo& m_io;
+    bool m_opened;
+};
+
 const uint16_t iptcResource = 0x0404;
 const uint16_t digestResource = 0x0425;
 const int digestSize = 16;
@@ -366,9 +401,11 @@ bool hasStaleIptcDigest(const Exiv2::Image& image)
     const bool jpeg = mimeType == "image/jpeg";
     if (!jpeg && mimeType != "image/x-photoshop")
         return false;
-    Exiv2::BasicIo& io = image.io();
-    const size_t size = static_cast<size_t>(io.size());
-    const Exiv2::byte* data = io.mmap();
+    const MappedIo mapped(image.io());
+    if (!mapped.data)
+        return false;
+    const size_t size = mapped.size;
+    const Exiv2::byte* data = mapped.data;
     bool stale = false;
     if (jpeg)
     {
@@ -384,7 +421,6 @@ bool hasStaleIptcDigest(const Exiv2::Image& image)
         stale = psdResources(data, size, &lengthAt, &blockSize)
                 && holdsStaleDigest(data + lengthAt + 4, blockSize, QByteArray());
     }
-    io.munmap();
     return stale;
 }
 
@@ -430,10 +466,13 @@ void updateIptcDigestInWrittenFile(Exiv2::Image& image)
         return;
 
     Exiv2::BasicIo& io = image.io();
-    const size_t size = static_cast<size_t>(io.size());
-    const Exiv2::byte* data = io.mmap();
-    const QByteArray edited = jpeg ? jpegWithCurrentDigest(data, size) : psdWithCurrentDigest(data, size);
-    io.munmap();
+    QByteArray edited;
+    {
+        const MappedIo mapped(io);
+        if (!mapped.data)
+            return;
+        edited = jpeg ? jpegWithCurrentDigest(mapped.data, mapped.size) : psdWithCurrentDigest(mapped.data, mapped.size);
+    }
     if (edited.isEmpty())
         return;
     Exiv2::MemIo replacement;

@@ -88,6 +88,10 @@ void Pictavo::Private::takeFrom(Exiv2::Image& image)
     s.exif    = std::move(image.exifData());
     s.iptc    = std::move(image.iptcData());
     s.xmp     = std::move(image.xmpData());
+    // The raw packet is kept only when it gave no properties: saving writes
+    // a packet the toolkit could not parse back as it was.
+    if (!s.xmp.empty())
+        s.xmp.setPacket(std::string());
 }
 
 QString Pictavo::sidecarFilePathForFile(const QString& path)
@@ -122,12 +126,17 @@ bool Pictavo::hasSidecar(const QString& path)
 
 bool Pictavo::load(const QString& filePath) const
 {
+    d->errorString.clear();
+    d->loadedSidecar.clear();
     if (filePath.isEmpty())
+    {
+        d->errorString = QStringLiteral("Cannot load: the file path is empty");
         return false;
+    }
 
     d->filePath = filePath;
 
-    bool result = guarded(QStringLiteral("Cannot load metadata from file "), false, [&] {
+    bool result = d->guarded(QStringLiteral("Cannot load metadata from file "), false, [&] {
         Engine::ImagePtr image = Engine::openLocalFile(filePath);
         readMetadataLocked(*image);
         d->takeFrom(*image);
@@ -141,7 +150,7 @@ bool Pictavo::load(const QString& filePath) const
     if (!sidecarInfo.exists() || !sidecarInfo.isReadable())
         return result;
 
-    return guarded(QStringLiteral("Cannot load XMP sidecar"), result, [&] {
+    return d->guarded(QStringLiteral("Cannot load XMP sidecar"), result, [&] {
         Engine::ImagePtr sidecar = Engine::openLocalFile(sidecarInfo.filePath());
         readMetadataLocked(*sidecar);
         // The sidecar's dates as it states them (with their offsets), not as
@@ -149,6 +158,9 @@ bool Pictavo::load(const QString& filePath) const
         restateXmpDatesInExif(*sidecar);
         MetadataSnapshot& s = d->snapshot();
         s.xmp = sidecar->xmpData();
+        if (!s.xmp.empty())
+            s.xmp.setPacket(std::string());
+        d->loadedSidecar = sidecarInfo.filePath();
         mergeKeys<Exiv2::ExifData, Exiv2::ExifKey>(s.exif, sidecar->exifData(), exifMirrorKeys, true);
         mergeKeys<Exiv2::ExifData, Exiv2::ExifKey>(s.exif, sidecar->exifData(), exifCopyKeys, false);
         mergeExifDateCompanions(s.exif, sidecar->exifData());
@@ -160,10 +172,15 @@ bool Pictavo::load(const QString& filePath) const
 
 bool Pictavo::loadFromData(const QByteArray& imageBytes) const
 {
+    d->errorString.clear();
+    d->loadedSidecar.clear();
     if (imageBytes.isEmpty())
+    {
+        d->errorString = QStringLiteral("Cannot load: no image data given");
         return false;
+    }
 
-    return guarded(QStringLiteral("Cannot load metadata using Exiv2 "), false, [&] {
+    return d->guarded(QStringLiteral("Cannot load metadata using Exiv2 "), false, [&] {
         Engine::ImagePtr image = Engine::openMemory(imageBytes);
         d->filePath = QString();
         readMetadataLocked(*image);

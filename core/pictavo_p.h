@@ -11,11 +11,11 @@
 #include <QSharedDataPointer>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 #include <string>
 
 class QFileInfo;
-class QSaveFile;
 
 namespace PictavoIface
 {
@@ -45,6 +45,20 @@ public:
 /// The private record of one container.
 class Pictavo::Private
 {
+    /// Records a caught exception's reason in errorString().
+    struct ErrorRecorder
+    {
+        const Private* d;
+        void operator()(const QString& context, const Exiv2::Error& error) const
+        {
+            d->setCaughtError(context, QString::fromLocal8Bit(error.what()));
+        }
+        void operator()(const QString& context, const char* what) const
+        {
+            d->setCaughtError(context, QString::fromLocal8Bit(what));
+        }
+    };
+
 public:
     Private();
 
@@ -78,13 +92,54 @@ public:
     /// moving its metadata out (the image is left without it).
     void takeFrom(Exiv2::Image& image);
 
+    /// guarded() and guardedStep() of the container's operations: the same
+    /// report lines, and the reason of a caught exception also goes to
+    /// errorString() ("<file>: <context>: <the engine's message>").
+    template <typename Result, typename Work, typename Report = EngineErrorReport>
+    Result guarded(const QString& context, Result neutral, Work&& work,
+                   Report report = &reportEngineError) const noexcept
+    {
+        return guardedRecording(context, std::move(neutral), std::forward<Work>(work), report,
+                                ErrorRecorder{this});
+    }
+    template <typename Work>
+    bool guardedStep(const QString& context, Work&& work) const noexcept
+    {
+        return guarded(context, false, [&]() {
+            std::forward<Work>(work)();
+            return true;
+        });
+    }
+
+    /// Sets errorString() to "<file>: <cause>", the file being the one a save
+    /// is writing, else the container's path (just the cause when neither).
+    void setError(const QString& cause) const;
+    /// The file errorString() names: the file being saved, else the path.
+    QString errorFile() const;
+    /// setError() of "<context>: <what>", the file left out of @p what
+    /// when the engine's message begins with it.
+    void setCaughtError(const QString& context, QString what) const;
+
     /// Saving steps (core/saving.cpp). @p file is the image's file
-    /// information; writeMetadataInto moves the snapshot into @p image, an
-    /// engine image held in memory, writes it and commits its bytes to
-    /// @p output.
+    /// information; the sidecar is named after its path.
     bool writeToImage(const QFileInfo& file) const;
     bool writeToSidecar(const QFileInfo& file) const;
-    bool writeMetadataInto(Exiv2::Image& image, const QFileInfo& file, QSaveFile& output) const;
+
+    /// The sidecar path this container merged at its last load (empty when
+    /// none was read): a sidecar written there holds exactly the container's
+    /// XMP, while any other sidecar keeps what the container never loaded.
+    QString loadedSidecar;
+
+    mutable QString errorString;
+    /// What the last save did: Pictavo::SaveTargets and Pictavo::MetadataFamilies.
+    mutable int savedTargets = 0;
+    mutable int unsavedFamilies = 0;
+    /// The file a save is writing now, named by errorString().
+    mutable QString fileBeingSaved;
+    /// Within one save: the families holding data that the image's format
+    /// cannot hold, and the notes of a successful write for errorString().
+    mutable int imageCannotHold = 0;
+    mutable QStringList saveNotes;
 
     bool    writeRawFiles = false;
     bool    updateFileTimeStamp = false;

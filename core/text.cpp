@@ -1,6 +1,7 @@
 // The library's text rules: see core/text_p.h.
 
 #include "core/text_p.h"
+#include "core/datums_p.h"
 
 #include <QLocale>
 #include <QTextCodec>
@@ -235,11 +236,14 @@ void setIptcUtf8Marker(Exiv2::IptcData& iptc)
 
 void setIptcUtf8Text(Exiv2::IptcData& iptc, const char* key, const QString& text)
 {
-    // The datasets already there are converted before the new text goes in,
-    // which is UTF-8 already; the marker follows the value.
-    if (!hasIptcUtf8Marker(iptc))
+    // The new text goes in first: text its dataset's type cannot read leaves
+    // the data as it was. Then the datasets already there are converted to
+    // UTF-8 (the new one is UTF-8 already and stays as it is), and the marker
+    // follows.
+    const bool marked = hasIptcUtf8Marker(iptc);
+    readIntoDatum<Exiv2::IptcData, Exiv2::IptcKey>(iptc, key, utf8Text(text));
+    if (!marked)
         convertIptcTextToUtf8(iptc);
-    iptc[key] = utf8Text(text);
     iptc[iptcCharsetKey] = Exiv2::StringValue(iptcUtf8Marker);
 }
 

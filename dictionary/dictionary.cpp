@@ -58,21 +58,21 @@ Pictavo::TagDescriptionMap exifTagsList(bool makernote)
 
 QString Pictavo::getExifTagTitle(const char* exifTagName)
 {
-    return guarded(QStringLiteral("Cannot get metadata tag title using Exiv2 "), QString(), [&] {
+    return d->guarded(QStringLiteral("Cannot get metadata tag title using Exiv2 "), QString(), [&] {
         return localText(Exiv2::ExifKey(keyText(exifTagName)).tagLabel().c_str());
     });
 }
 
 QString Pictavo::getExifTagDescription(const char* exifTagName)
 {
-    return guarded(QStringLiteral("Cannot get metadata tag description using Exiv2 "), QString(), [&] {
+    return d->guarded(QStringLiteral("Cannot get metadata tag description using Exiv2 "), QString(), [&] {
         return localText(Exiv2::ExifKey(keyText(exifTagName)).tagDesc().c_str());
     });
 }
 
 QString Pictavo::getIptcTagTitle(const char* iptcTagName)
 {
-    return guarded(QStringLiteral("Cannot get metadata tag title using Exiv2 "), QString(), [&] {
+    return d->guarded(QStringLiteral("Cannot get metadata tag title using Exiv2 "), QString(), [&] {
         const Exiv2::IptcKey key(keyText(iptcTagName));
         return localText(Exiv2::IptcDataSets::dataSetTitle(key.tag(), key.record()));
     });
@@ -80,7 +80,7 @@ QString Pictavo::getIptcTagTitle(const char* iptcTagName)
 
 QString Pictavo::getIptcTagDescription(const char* iptcTagName)
 {
-    return guarded(QStringLiteral("Cannot get metadata tag description using Exiv2 "), QString(), [&] {
+    return d->guarded(QStringLiteral("Cannot get metadata tag description using Exiv2 "), QString(), [&] {
         const Exiv2::IptcKey key(keyText(iptcTagName));
         return localText(Exiv2::IptcDataSets::dataSetDesc(key.tag(), key.record()));
     });
@@ -88,33 +88,33 @@ QString Pictavo::getIptcTagDescription(const char* iptcTagName)
 
 QString Pictavo::getXmpTagTitle(const char* xmpTagName)
 {
-    return guarded(QStringLiteral("Cannot get Xmp metadata tag title using Exiv2 "), QString(), [&] {
+    return d->guarded(QStringLiteral("Cannot get Xmp metadata tag title using Exiv2 "), QString(), [&] {
         return localText(Exiv2::XmpProperties::propertyTitle(Exiv2::XmpKey(keyText(xmpTagName))));
     });
 }
 
 QString Pictavo::getXmpTagDescription(const char* xmpTagName)
 {
-    return guarded(QStringLiteral("Cannot get Xmp metadata tag description using Exiv2 "), QString(), [&] {
+    return d->guarded(QStringLiteral("Cannot get Xmp metadata tag description using Exiv2 "), QString(), [&] {
         return localText(Exiv2::XmpProperties::propertyDesc(Exiv2::XmpKey(keyText(xmpTagName))));
     });
 }
 
 Pictavo::TagDescriptionMap Pictavo::getStdExifTagsList() const
 {
-    return guarded(QStringLiteral("Cannot get Exif Tags list using Exiv2 "), TagDescriptionMap(),
+    return d->guarded(QStringLiteral("Cannot get Exif Tags list using Exiv2 "), TagDescriptionMap(),
                    [] { return exifTagsList(false); });
 }
 
 Pictavo::TagDescriptionMap Pictavo::getMakernoteTagsList() const
 {
-    return guarded(QStringLiteral("Cannot get Makernote Tags list using Exiv2 "), TagDescriptionMap(),
+    return d->guarded(QStringLiteral("Cannot get Makernote Tags list using Exiv2 "), TagDescriptionMap(),
                    [] { return exifTagsList(true); });
 }
 
 Pictavo::TagDescriptionMap Pictavo::getIptcTagsList() const
 {
-    return guarded(QStringLiteral("Cannot get Iptc Tags list using Exiv2 "), TagDescriptionMap(), [] {
+    return d->guarded(QStringLiteral("Cannot get Iptc Tags list using Exiv2 "), TagDescriptionMap(), [] {
         TagDescriptionMap tags;
         for (const Exiv2::DataSet* list :
              {Exiv2::IptcDataSets::envelopeRecordList(), Exiv2::IptcDataSets::application2RecordList()})
@@ -140,7 +140,7 @@ Pictavo::TagDescriptionMap Pictavo::getXmpTagsList() const
 int Pictavo::collectXmpSchemaTags(const QString& prefix, TagDescriptionMap& tags) const
 {
     int added = 0;
-    guardedStep(QStringLiteral("Cannot get Xmp tags list using Exiv2 "), [&] {
+    d->guardedStep(QStringLiteral("Cannot get Xmp tags list using Exiv2 "), [&] {
         const std::string schema = prefix.toLatin1().toStdString();
         // A namespace registered at run time has no property table.
         const Exiv2::XmpPropertyInfo* property = Exiv2::XmpProperties::propertyList(schema);

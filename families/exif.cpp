@@ -3,6 +3,7 @@
 // printable list of every tag.
 
 #include "core/comments_p.h"
+#include "core/datums_p.h"
 #include "core/datalist_p.h"
 #include "core/pictavo_p.h"
 #include "core/text_p.h"
@@ -68,12 +69,12 @@ bool Pictavo::hasExif() const
 
 bool Pictavo::clearExif() const
 {
-    return guardedStep(QStringLiteral("Cannot clear Exif data using Exiv2 "), [&] { d->exif().clear(); });
+    return d->guardedStep(QStringLiteral("Cannot clear Exif data using Exiv2 "), [&] { d->exif().clear(); });
 }
 
 QByteArray Pictavo::getExifEncoded(bool withExifHeader) const
 {
-    return guarded(QStringLiteral("Cannot get Exif data using Exiv2 "), QByteArray(), [&] {
+    return d->guarded(QStringLiteral("Cannot get Exif data using Exiv2 "), QByteArray(), [&] {
         const Exiv2::ExifData& exif = d->exif();
         if (exif.empty())
             return QByteArray();
@@ -92,7 +93,7 @@ bool Pictavo::setExif(const QByteArray& data) const
 {
     if (data.isEmpty())
         return false;
-    return guarded(QStringLiteral("Cannot set Exif data using Exiv2 "), false, [&] {
+    return d->guarded(QStringLiteral("Cannot set Exif data using Exiv2 "), false, [&] {
         Exiv2::ExifData& exif = d->exif();
         Exiv2::ExifParser::decode(exif, reinterpret_cast<const Exiv2::byte*>(data.constData()),
                                   static_cast<uint32_t>(data.size()));
@@ -104,7 +105,7 @@ bool Pictavo::removeExifTag(const char* key, bool withProgramId) const
 {
     if (!setProgramId(withProgramId))
         return false;
-    return guarded(QStringLiteral("Cannot remove Exif tag using Exiv2 "), false, [&] {
+    return d->guarded(QStringLiteral("Cannot remove Exif tag using Exiv2 "), false, [&] {
         Exiv2::ExifData& exif = d->exif();
         const auto it = exif.findKey(exifKey(key));
         if (it == exif.end())
@@ -118,8 +119,8 @@ bool Pictavo::setExifTagString(const char* key, const QString& value, bool withP
 {
     if (!setProgramId(withProgramId))
         return false;
-    return guardedStep(QStringLiteral("Cannot set Exif tag string into image using Exiv2 "), [&] {
-        d->exif()[keyText(key)] = exifText(value);
+    return d->guardedStep(QStringLiteral("Cannot set Exif tag string into image using Exiv2 "), [&] {
+        readIntoDatum<Exiv2::ExifData, Exiv2::ExifKey>(d->exif(), keyText(key), exifText(value));
     });
 }
 
@@ -127,7 +128,7 @@ bool Pictavo::setExifTagLong(const char* key, long value, bool withProgramId) co
 {
     if (!setProgramId(withProgramId))
         return false;
-    return guardedStep(QStringLiteral("Cannot set Exif tag long value into image using Exiv2 "), [&] {
+    return d->guardedStep(QStringLiteral("Cannot set Exif tag long value into image using Exiv2 "), [&] {
         // Only the low 32 bits are kept, taken as a signed integer (SLONG).
         d->exif()[keyText(key)] = static_cast<int32_t>(static_cast<uint32_t>(value));
     });
@@ -137,7 +138,7 @@ bool Pictavo::setExifTagRational(const char* key, long numerator, long denominat
 {
     if (!setProgramId(withProgramId))
         return false;
-    return guardedStep(QStringLiteral("Cannot set Exif tag rational value into image using Exiv2 "), [&] {
+    return d->guardedStep(QStringLiteral("Cannot set Exif tag rational value into image using Exiv2 "), [&] {
         d->exif()[keyText(key)] = Exiv2::Rational(static_cast<int32_t>(static_cast<uint32_t>(numerator)),
                                                         static_cast<int32_t>(static_cast<uint32_t>(denominator)));
     });
@@ -149,7 +150,7 @@ bool Pictavo::setExifTagData(const char* key, const QByteArray& data, bool withP
         return false;
     if (!setProgramId(withProgramId))
         return false;
-    return guardedStep(QStringLiteral("Cannot set Exif tag data into image using Exiv2 "), [&] {
+    return d->guardedStep(QStringLiteral("Cannot set Exif tag data into image using Exiv2 "), [&] {
         const Exiv2::DataValue value(reinterpret_cast<const Exiv2::byte*>(data.constData()), data.size());
         d->exif()[keyText(key)] = value;
     });
@@ -157,7 +158,7 @@ bool Pictavo::setExifTagData(const char* key, const QByteArray& data, bool withP
 
 QString Pictavo::getExifTagString(const char* key, bool replaceLineBreaks) const
 {
-    return guarded(keyContext("Cannot find Exif key '%1' into image using Exiv2 ", key), QString(), [&] {
+    return d->guarded(keyContext("Cannot find Exif key '%1' into image using Exiv2 ", key), QString(), [&] {
         const Exiv2::ExifData& exif = d->exif();
         const auto it = exif.findKey(exifKey(key));
         if (it == exif.end())
@@ -174,7 +175,7 @@ bool Pictavo::getExifTagLong(const char* key, long& value) const
 
 bool Pictavo::getExifTagLong(const char* key, long& value, int component) const
 {
-    return guarded(keyContext("Cannot find Exif key '%1' into image using Exiv2 ", key), false, [&] {
+    return d->guarded(keyContext("Cannot find Exif key '%1' into image using Exiv2 ", key), false, [&] {
         const Exiv2::ExifData& exif = d->exif();
         const auto it = exif.findKey(exifKey(key));
         if (it == exif.end() || it->count() == 0)
@@ -186,7 +187,7 @@ bool Pictavo::getExifTagLong(const char* key, long& value, int component) const
 
 bool Pictavo::getExifTagRational(const char* key, long& numerator, long& denominator, int component) const
 {
-    return guarded(keyContext("Cannot find Exif Rational value from key '%1' into image using Exiv2 ", key),
+    return d->guarded(keyContext("Cannot find Exif Rational value from key '%1' into image using Exiv2 ", key),
                    false, [&] {
         const Exiv2::ExifData& exif = d->exif();
         const auto it = exif.findKey(exifKey(key));
@@ -201,7 +202,7 @@ bool Pictavo::getExifTagRational(const char* key, long& numerator, long& denomin
 
 QByteArray Pictavo::getExifTagData(const char* key) const
 {
-    return guarded(keyContext("Cannot find Exif key '%1' into image using Exiv2 ", key), QByteArray(), [&] {
+    return d->guarded(keyContext("Cannot find Exif key '%1' into image using Exiv2 ", key), QByteArray(), [&] {
         const Exiv2::ExifData& exif = d->exif();
         const auto it = exif.findKey(exifKey(key));
         if (it == exif.end())
@@ -240,7 +241,7 @@ Exiv2::Rational rationalFromDouble(double value, bool preferSmallDenominator)
 QVariant Pictavo::getExifTagVariant(const char* key, bool rationalAsPair, bool replaceLineBreaks,
                                     int component) const
 {
-    return guarded(keyContext("Cannot find Exif key '%1' in the image using Exiv2 ", key), QVariant(), [&] {
+    return d->guarded(keyContext("Cannot find Exif key '%1' in the image using Exiv2 ", key), QVariant(), [&] {
         const Exiv2::ExifData& exif = d->exif();
         const auto it = exif.findKey(exifKey(key));
         if (it == exif.end())
@@ -318,8 +319,8 @@ bool Pictavo::setExifTagVariant(const char* key, const QVariant& value, bool pre
             return false;
         if (!setProgramId(withProgramId))
             return false;
-        return guardedStep(QStringLiteral("Cannot set Date & Time in image using Exiv2 "), [&] {
-            d->exif()[keyText(key)] = exifDateTimeText(dateTime);
+        return d->guardedStep(QStringLiteral("Cannot set Date & Time in image using Exiv2 "), [&] {
+            readIntoDatum<Exiv2::ExifData, Exiv2::ExifKey>(d->exif(), keyText(key), exifDateTimeText(dateTime));
         });
     }
     default:
@@ -329,7 +330,7 @@ bool Pictavo::setExifTagVariant(const char* key, const QVariant& value, bool pre
 
 QString Pictavo::createExifUserStringFromValue(const char* key, const QVariant& value, bool replaceLineBreaks)
 {
-    return guarded(QStringLiteral("Cannot create Exif user string from value using Exiv2 "), QString(), [&] {
+    return d->guarded(QStringLiteral("Cannot create Exif user string from value using Exiv2 "), QString(), [&] {
         // A datum of its own: the container's data is neither used nor changed.
         Exiv2::Exifdatum datum(exifKey(key));
         switch (value.type())
@@ -369,7 +370,7 @@ QString Pictavo::createExifUserStringFromValue(const char* key, const QVariant& 
 
 QString Pictavo::getExifComment() const
 {
-    return guarded(QStringLiteral("Cannot find Exif User Comment using Exiv2 "), QString(), [&] {
+    return d->guarded(QStringLiteral("Cannot find Exif User Comment using Exiv2 "), QString(), [&] {
         const Exiv2::ExifData& exif = d->exif();
         if (exif.empty())
             return QString();
@@ -406,7 +407,7 @@ bool Pictavo::setExifComment(const QString& comment, bool withProgramId) const
 
     setExifTagString("Exif.Image.ImageDescription", comment, withProgramId);
 
-    return guardedStep(QStringLiteral("Cannot set Exif Comment using Exiv2 "), [&] {
+    return d->guardedStep(QStringLiteral("Cannot set Exif Comment using Exiv2 "), [&] {
         // The prefix tells the engine how to store the comment value.
         const bool asciiOnly = std::all_of(comment.cbegin(), comment.cend(),
                                            [](QChar c) { return c.unicode() < 0x80; });
@@ -420,7 +421,7 @@ bool Pictavo::setExifComment(const QString& comment, bool withProgramId) const
 
 Pictavo::TagValueMap Pictavo::getExifTagsDataList(const QStringList& groupFilter, bool invertFilter) const
 {
-    return guarded(QStringLiteral("Cannot parse EXIF metadata using Exiv2 "), TagValueMap(), [&] {
+    return d->guarded(QStringLiteral("Cannot parse EXIF metadata using Exiv2 "), TagValueMap(), [&] {
         // Of repeated keys, the last one stored is listed.
         return tagsDataList(
             d->exif(), groupFilter, invertFilter, RepeatedKey::LastWins,

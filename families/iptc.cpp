@@ -70,7 +70,7 @@ enum class Removal { OldOrNew, OldOnly };
 bool replaceList(Pictavo::Private& d, const QString& context, const char* key, int maxLength,
                  const QStringList& oldEntries, const QStringList& newEntries, Removal removal)
 {
-    return guardedStep(context, [&] {
+    return d.guardedStep(context, [&] {
         Exiv2::IptcData work = d.iptc();
         // The new entries are UTF-8 and the marker follows: text already
         // there is made UTF-8 first, so that it keeps its meaning.
@@ -117,12 +117,12 @@ bool Pictavo::hasIptc() const
 
 bool Pictavo::clearIptc() const
 {
-    return guardedStep(QStringLiteral("Cannot clear Iptc data using Exiv2 "), [&] { d->iptc().clear(); });
+    return d->guardedStep(QStringLiteral("Cannot clear Iptc data using Exiv2 "), [&] { d->iptc().clear(); });
 }
 
 QByteArray Pictavo::getIptc(bool asPhotoshopResource) const
 {
-    return guarded(
+    return d->guarded(
         QStringLiteral("Cannot get Iptc data using Exiv2 "), QByteArray(),
         [&] {
             const Exiv2::IptcData& iptc = d->iptc();
@@ -140,7 +140,7 @@ bool Pictavo::setIptc(const QByteArray& data) const
     if (data.isEmpty())
         return false;
 
-    return guarded(
+    return d->guarded(
         QStringLiteral("Cannot set Iptc data using Exiv2 "), false,
         [&] {
             Exiv2::IptcData& iptc = d->iptc();
@@ -157,7 +157,7 @@ bool Pictavo::removeIptcTag(const char* key, bool withProgramId) const
     if (!setProgramId(withProgramId))
         return false;
 
-    return guarded(QStringLiteral("Cannot remove Iptc tag using Exiv2 "), false, [&] {
+    return d->guarded(QStringLiteral("Cannot remove Iptc tag using Exiv2 "), false, [&] {
         // Compared as text, without building an engine key: a key the engine
         // would refuse simply matches nothing.
         Exiv2::IptcData& iptc = d->iptc();
@@ -186,7 +186,7 @@ bool Pictavo::setIptcTagData(const char* key, const QByteArray& data, bool withP
     if (!setProgramId(withProgramId))
         return false;
 
-    return guardedStep(QStringLiteral("Cannot set Iptc tag data into image using Exiv2 "), [&] {
+    return d->guardedStep(QStringLiteral("Cannot set Iptc tag data into image using Exiv2 "), [&] {
         const Exiv2::DataValue value(reinterpret_cast<const Exiv2::byte*>(data.constData()), data.size());
         d->iptc()[key] = value;
     });
@@ -194,7 +194,7 @@ bool Pictavo::setIptcTagData(const char* key, const QByteArray& data, bool withP
 
 QByteArray Pictavo::getIptcTagData(const char* key) const
 {
-    return guarded(keyMessage("Cannot find Iptc key '%1' into image using Exiv2 ", key), QByteArray(), [&] {
+    return d->guarded(keyMessage("Cannot find Iptc key '%1' into image using Exiv2 ", key), QByteArray(), [&] {
         const Exiv2::IptcKey engineKey(key);
         Exiv2::IptcData& iptc = d->iptc();
         const auto it = iptc.findKey(engineKey);
@@ -208,7 +208,7 @@ QByteArray Pictavo::getIptcTagData(const char* key) const
 
 QString Pictavo::getIptcTagString(const char* key, bool replaceLineBreaks) const
 {
-    return guarded(keyMessage("Cannot find Iptc key '%1' into image using Exiv2 ", key), QString(), [&] {
+    return d->guarded(keyMessage("Cannot find Iptc key '%1' into image using Exiv2 ", key), QString(), [&] {
         const Exiv2::IptcKey engineKey(key);
         Exiv2::IptcData& iptc = d->iptc();
         const auto it = iptc.findKey(engineKey);
@@ -226,7 +226,7 @@ bool Pictavo::setIptcTagString(const char* key, const QString& value, bool withP
     if (!setProgramId(withProgramId))
         return false;
 
-    return guardedStep(QStringLiteral("Cannot set Iptc tag string into image using Exiv2 "), [&] {
+    return d->guardedStep(QStringLiteral("Cannot set Iptc tag string into image using Exiv2 "), [&] {
         setIptcUtf8Text(d->iptc(), key, value);
     });
 }
@@ -237,7 +237,7 @@ bool Pictavo::setIptcTagString(const char* key, const QString& value, bool withP
 
 QStringList Pictavo::getIptcTagsStringList(const char* key, bool replaceLineBreaks) const
 {
-    return guarded(keyMessage("Cannot find Iptc key '%1' into image using Exiv2 ", key), QStringList(),
+    return d->guarded(keyMessage("Cannot find Iptc key '%1' into image using Exiv2 ", key), QStringList(),
                    [&] { return readList(d->iptc(), key, replaceLineBreaks); });
 }
 
@@ -257,7 +257,7 @@ bool Pictavo::setIptcTagsStringList(const char* key, int maxLength, const QStrin
 
 QStringList Pictavo::getIptcKeywords() const
 {
-    return guarded(QStringLiteral("Cannot get Iptc Keywords from image using Exiv2 "), QStringList(), [&] {
+    return d->guarded(QStringLiteral("Cannot get Iptc Keywords from image using Exiv2 "), QStringList(), [&] {
         const Exiv2::IptcData& iptc = d->iptc();
         if (iptc.empty())
             return QStringList();
@@ -283,7 +283,7 @@ bool Pictavo::setIptcKeywords(const QStringList& oldKeywords, const QStringList&
 
 QStringList Pictavo::getIptcSubjects() const
 {
-    return guarded(QStringLiteral("Cannot get Iptc Subjects from image using Exiv2 "), QStringList(), [&] {
+    return d->guarded(QStringLiteral("Cannot get Iptc Subjects from image using Exiv2 "), QStringList(), [&] {
         return readList(d->iptc(), "Iptc.Application2.Subject", false);
     });
 }
@@ -303,7 +303,7 @@ bool Pictavo::setIptcSubjects(const QStringList& oldSubjects, const QStringList&
 
 QStringList Pictavo::getIptcSubCategories() const
 {
-    return guarded(QStringLiteral("Cannot get Iptc Sub Categories from image using Exiv2 "), QStringList(), [&] {
+    return d->guarded(QStringLiteral("Cannot get Iptc Sub Categories from image using Exiv2 "), QStringList(), [&] {
         return readList(d->iptc(), "Iptc.Application2.SuppCategory", false);
     });
 }
@@ -327,7 +327,7 @@ bool Pictavo::setIptcSubCategories(const QStringList& oldCategories, const QStri
 
 Pictavo::TagValueMap Pictavo::getIptcTagsDataList(const QStringList& groupFilter, bool invertFilter) const
 {
-    return guarded(QStringLiteral("Cannot parse Iptc metadata using Exiv2 "), TagValueMap(), [&] {
+    return d->guarded(QStringLiteral("Cannot parse Iptc metadata using Exiv2 "), TagValueMap(), [&] {
         const Exiv2::IptcData& iptc = d->iptc();
         const bool marked = hasIptcUtf8Marker(iptc);
         // Repeated datasets (keywords, subjects) are joined in their stored order.

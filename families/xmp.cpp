@@ -81,8 +81,9 @@ bool Pictavo::hasXmp() const
 
 bool Pictavo::clearXmp() const
 {
-    return guardedStep(QStringLiteral("Cannot clear Xmp data using Exiv2 "), [&] {
+    return d->guardedStep(QStringLiteral("Cannot clear Xmp data using Exiv2 "), [&] {
         d->xmp().clear();
+        d->xmp().setPacket(std::string());   // an unparsed packet kept from loading goes too
     });
 }
 
@@ -90,7 +91,7 @@ QByteArray Pictavo::getXmp() const
 {
     // An engine error is reported only for metadata that came from a file;
     // for data from a buffer the empty result alone says it.
-    return guarded(QStringLiteral("Cannot get Xmp data using Exiv2 "), QByteArray(), [&] {
+    return d->guarded(QStringLiteral("Cannot get Xmp data using Exiv2 "), QByteArray(), [&] {
         const Exiv2::XmpData& xmp = d->xmp();
         if (xmp.empty())
             return QByteArray();
@@ -109,10 +110,14 @@ bool Pictavo::setXmp(const QByteArray& packet) const
     if (packet.isEmpty())
         return false;
 
-    return guarded(QStringLiteral("Cannot set Xmp data using Exiv2 "), false, [&] {
+    return d->guarded(QStringLiteral("Cannot set Xmp data using Exiv2 "), false, [&] {
         const std::string bytes(packet.constData(), static_cast<size_t>(packet.size()));
         const XmpToolkitLock lock;
-        return Exiv2::XmpParser::decode(d->xmp(), bytes) == 0;
+        takeEngineErrorMessage();
+        const bool decoded = Exiv2::XmpParser::decode(d->xmp(), bytes) == 0;
+        if (!decoded)   // no report line: the toolkit's reason goes to errorString() only
+            d->setError(QStringLiteral("Cannot set Xmp data: ") + QString::fromStdString(takeEngineErrorMessage()));
+        return decoded;
     }, d->reportNotingFile(QtCriticalMsg));
 }
 
@@ -120,7 +125,7 @@ bool Pictavo::setXmp(const QByteArray& packet) const
 
 QString Pictavo::getXmpTagString(const char* xmpTagName, bool replaceLineBreaks) const
 {
-    return guarded(xmpFindKeyContext(xmpTagName), QString(), [&] {
+    return d->guarded(xmpFindKeyContext(xmpTagName), QString(), [&] {
         Exiv2::XmpData& xmp = d->xmp();
         const auto it = xmp.findKey(Exiv2::XmpKey(xmpTagName));
         if (it == xmp.end())
@@ -134,7 +139,7 @@ bool Pictavo::setXmpTagString(const char* xmpTagName, const QString& value, bool
     if (!setProgramId(withProgramId))
         return false;
 
-    return guardedStep(QStringLiteral("Cannot set Xmp tag string into image using Exiv2 "), [&] {
+    return d->guardedStep(QStringLiteral("Cannot set Xmp tag string into image using Exiv2 "), [&] {
         const Engine::ValuePtr text = Exiv2::Value::create(Exiv2::xmpText);
         text->read(utf8Text(value));
         d->xmp()[xmpTagName].setValue(text.get());
@@ -147,7 +152,7 @@ bool Pictavo::setXmpTagString(const char* xmpTagName, const QString& value, XmpT
     if (!setProgramId(withProgramId))
         return false;
 
-    return guarded(QStringLiteral("Cannot set Xmp tag string into image using Exiv2 "), false, [&] {
+    return d->guarded(QStringLiteral("Cannot set Xmp tag string into image using Exiv2 "), false, [&] {
         Exiv2::XmpTextValue property;
         switch (type)
         {
@@ -175,7 +180,7 @@ bool Pictavo::removeXmpTag(const char* xmpTagName, bool withProgramId) const
     if (!setProgramId(withProgramId))
         return false;
 
-    return guarded(QStringLiteral("Cannot remove Xmp tag using Exiv2 "), false, [&] {
+    return d->guarded(QStringLiteral("Cannot remove Xmp tag using Exiv2 "), false, [&] {
         Exiv2::XmpData& xmp = d->xmp();
         const auto it = xmp.findKey(Exiv2::XmpKey(xmpTagName));
         if (it == xmp.end())
@@ -189,7 +194,7 @@ bool Pictavo::removeXmpTag(const char* xmpTagName, bool withProgramId) const
 
 Pictavo::LangTextMap Pictavo::getXmpTagStringListLangAlt(const char* xmpTagName, bool replaceLineBreaks) const
 {
-    return guarded(xmpFindKeyContext(xmpTagName), LangTextMap(), [&] {
+    return d->guarded(xmpFindKeyContext(xmpTagName), LangTextMap(), [&] {
         // Compared as key text, not parsed: a malformed key finds nothing.
         const std::string wanted(xmpTagName);
         LangTextMap alternatives;
@@ -217,7 +222,7 @@ bool Pictavo::setXmpTagStringListLangAlt(const char* xmpTagName, const LangTextM
     if (alternatives.isEmpty())
         return true;
 
-    return guardedStep(QStringLiteral("Cannot set Xmp tag string lang-alt into image using Exiv2 "), [&] {
+    return d->guardedStep(QStringLiteral("Cannot set Xmp tag string lang-alt into image using Exiv2 "), [&] {
         const Engine::ValuePtr value = Exiv2::Value::create(Exiv2::langAlt);
         for (auto it = alternatives.constBegin(); it != alternatives.constEnd(); ++it)
             value->read(langAltEntry(it.key(), it.value()));
@@ -228,7 +233,7 @@ bool Pictavo::setXmpTagStringListLangAlt(const char* xmpTagName, const LangTextM
 QString Pictavo::getXmpTagStringLangAlt(const char* xmpTagName, const QString& language,
                                         bool replaceLineBreaks) const
 {
-    return guarded(xmpFindKeyContext(xmpTagName), QString(), [&] {
+    return d->guarded(xmpFindKeyContext(xmpTagName), QString(), [&] {
         Exiv2::XmpKey validated(xmpTagName);   // an unknown prefix fails here
         const std::string wanted(xmpTagName);
         // Looked up in the value's own map with an exact comparison: the
@@ -254,7 +259,7 @@ bool Pictavo::setXmpTagStringLangAlt(const char* xmpTagName, const QString& valu
     if (!setProgramId(withProgramId))
         return false;
 
-    return guardedStep(QStringLiteral("Cannot set Xmp tag string lang-alt into image using Exiv2 "), [&] {
+    return d->guardedStep(QStringLiteral("Cannot set Xmp tag string lang-alt into image using Exiv2 "), [&] {
         const std::string entry =
             langAltEntry(language.isEmpty() ? QStringLiteral("x-default") : language, value);
         // The whole new value is built before the old property goes, so a
@@ -291,7 +296,7 @@ bool writeArray(const Pictavo& meta, Pictavo::Private& d, const char* key, const
         meta.removeXmpTag(key, true);
         return true;
     }
-    return guardedStep(context, [&] {
+    return d.guardedStep(context, [&] {
         const Engine::ValuePtr array = Exiv2::Value::create(type);
         for (const QString& item : items)
             array->read(utf8Text(item));
@@ -303,7 +308,7 @@ bool writeArray(const Pictavo& meta, Pictavo::Private& d, const char* key, const
 
 QStringList Pictavo::getXmpTagStringSeq(const char* xmpTagName, bool replaceLineBreaks) const
 {
-    return guarded(xmpFindKeyContext(xmpTagName), QStringList(), [&] {
+    return d->guarded(xmpFindKeyContext(xmpTagName), QStringList(), [&] {
         const Exiv2::Xmpdatum* array = arrayOf(d->xmp(), xmpTagName, Exiv2::xmpSeq);
         if (!array)
             return QStringList();
@@ -323,7 +328,7 @@ bool Pictavo::setXmpTagStringSeq(const char* xmpTagName, const QStringList& item
 
 QStringList Pictavo::getXmpTagStringBag(const char* xmpTagName, bool replaceLineBreaks) const
 {
-    return guarded(xmpFindKeyContext(xmpTagName), QStringList(), [&] {
+    return d->guarded(xmpFindKeyContext(xmpTagName), QStringList(), [&] {
         const Exiv2::Xmpdatum* array = arrayOf(d->xmp(), xmpTagName, Exiv2::xmpBag);
         return array ? itemsOf(*array, replaceLineBreaks) : QStringList();
     });
@@ -421,7 +426,7 @@ bool Pictavo::removeXmpSubjects(const QStringList& items, bool withProgramId)
 
 QVariant Pictavo::getXmpTagVariant(const char* xmpTagName, bool rationalAsPair, bool replaceLineBreaks) const
 {
-    return guarded(xmpFindKeyContext(xmpTagName), QVariant(), [&] {
+    return d->guarded(xmpFindKeyContext(xmpTagName), QVariant(), [&] {
         Exiv2::XmpData& xmp = d->xmp();
         const auto it = xmp.findKey(Exiv2::XmpKey(xmpTagName));
         if (it == xmp.end())
@@ -478,7 +483,7 @@ QVariant Pictavo::getXmpTagVariant(const char* xmpTagName, bool rationalAsPair, 
 
 Pictavo::TagValueMap Pictavo::getXmpTagsDataList(const QStringList& groupFilter, bool invertFilter) const
 {
-    return guarded(QStringLiteral("Cannot parse Xmp metadata using Exiv2 "), TagValueMap(), [&] {
+    return d->guarded(QStringLiteral("Cannot parse Xmp metadata using Exiv2 "), TagValueMap(), [&] {
         return tagsDataList(
             d->xmp(), groupFilter, invertFilter, RepeatedKey::Joined,
             [](const std::string& key) { return QString::fromLatin1(key.c_str()); },

@@ -25,7 +25,7 @@ const uint16_t jfifVersion = 1;
 
 bool Pictavo::getImagePreview(QImage& preview) const
 {
-    return guarded(QStringLiteral("Cannot get image preview using Exiv2 "), false,
+    return d->guarded(QStringLiteral("Cannot get image preview using Exiv2 "), false,
                    [&] {
                        // A failed decoding leaves the caller's image as it was.
                        const QImage decoded = decodeWithinLimit(getIptcTagData(previewKey));
@@ -55,7 +55,7 @@ bool Pictavo::setImagePreview(const QImage& preview, bool withProgramId) const
     qCDebug(pictavoLog) << "JPEG image preview size: (" << preview.width() << " x " << preview.height()
                         << ") pixels - " << jpeg.size() << " bytes";
 
-    return guardedStep(QStringLiteral("Cannot store image preview into Iptc using Exiv2 "), [&] {
+    return d->guardedStep(QStringLiteral("Cannot store image preview into Iptc using Exiv2 "), [&] {
         Exiv2::IptcData& iptc = d->iptc();
         iptc[previewKey] = Exiv2::DataValue(reinterpret_cast<const Exiv2::byte*>(jpeg.constData()), jpeg.size());
         iptc[previewFormatKey]  = jfifFormat;

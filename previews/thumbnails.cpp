@@ -26,7 +26,7 @@ uint32_t firstValue(const Exiv2::Exifdatum& datum)
 QImage Pictavo::getExifThumbnail(bool turnUpright) const
 {
     QImage thumbnail;
-    guardedStep(QStringLiteral("Cannot get Exif Thumbnail using Exiv2 "), [&] {
+    d->guardedStep(QStringLiteral("Cannot get Exif Thumbnail using Exiv2 "), [&] {
         const Exiv2::ExifData& exif = d->exif();
         if (exif.empty())
             return;
@@ -69,7 +69,7 @@ bool Pictavo::setExifThumbnail(const QImage& thumbnail, bool withProgramId) cons
     const QByteArray jpeg = encodeJpeg(thumbnail);
     if (jpeg.isEmpty())
         return false;
-    return guardedStep(QStringLiteral("Cannot set Exif Thumbnail using Exiv2 "), [&] {
+    return d->guardedStep(QStringLiteral("Cannot set Exif Thumbnail using Exiv2 "), [&] {
         Exiv2::ExifThumb(d->exif()).setJpegThumbnail(reinterpret_cast<const Exiv2::byte*>(jpeg.constData()),
                                                      jpeg.size());
     });
@@ -77,7 +77,7 @@ bool Pictavo::setExifThumbnail(const QImage& thumbnail, bool withProgramId) cons
 
 bool Pictavo::removeExifThumbnail() const
 {
-    return guardedStep(QStringLiteral("Cannot remove Exif Thumbnail using Exiv2 "),
+    return d->guardedStep(QStringLiteral("Cannot remove Exif Thumbnail using Exiv2 "),
                        [&] { Exiv2::ExifThumb(d->exif()).erase(); });
 }
 
@@ -88,7 +88,7 @@ bool Pictavo::setTiffThumbnail(const QImage& thumbnail, bool withProgramId) cons
 
     removeExifThumbnail();
 
-    return guarded(QStringLiteral("Cannot set TIFF Thumbnail using Exiv2 "), false, [&] {
+    return d->guarded(QStringLiteral("Cannot set TIFF Thumbnail using Exiv2 "), false, [&] {
         Exiv2::ExifData& exif = d->exif();
 
         // A sub-image directory only makes sense beside a main image.

@@ -393,14 +393,14 @@ void mergeExifDateCompanions(Exiv2::ExifData& target, const Exiv2::ExifData& sou
 
 QDateTime Pictavo::getImageDateTime() const
 {
-    return guarded(QStringLiteral("Cannot parse Exif date & time tag using Exiv2 "), QDateTime(), [&] {
+    return d->guarded(QStringLiteral("Cannot parse Exif date & time tag using Exiv2 "), QDateTime(), [&] {
         return creation(d->exif(), d->xmp(), d->iptc()).value;
     });
 }
 
 QDateTime Pictavo::getImageDateTimeWithOffset() const
 {
-    return guarded(QStringLiteral("Cannot parse Exif date & time tag using Exiv2 "), QDateTime(), [&] {
+    return d->guarded(QStringLiteral("Cannot parse Exif date & time tag using Exiv2 "), QDateTime(), [&] {
         const Exiv2::ExifData& exif = d->exif();
         const Exiv2::IptcData& iptc = d->iptc();
         return completed(creation(exif, d->xmp(), iptc), exif, iptc);
@@ -414,7 +414,7 @@ bool Pictavo::setImageDateTime(const QDateTime& dateTime, bool includeDigitized,
     if (!setProgramId(withProgramId))
         return false;
 
-    return guardedStep(QStringLiteral("Cannot set Date & Time into image using Exiv2 "), [&] {
+    return d->guardedStep(QStringLiteral("Cannot set Date & Time into image using Exiv2 "), [&] {
         const QDateTime recorded = recordedForm(dateTime);
         Exiv2::ExifData& exif = d->exif();
         writeExifDate(exif, exifModified, recorded);
@@ -457,7 +457,7 @@ bool Pictavo::setImageDateTime(const QDateTime& dateTime, bool includeDigitized,
 
 QDateTime Pictavo::getDigitizationDateTime(bool useCreationIfMissing) const
 {
-    const QDateTime found = guarded(
+    const QDateTime found = d->guarded(
         QStringLiteral("Cannot parse Exif digitization date & time tag using Exiv2 "), QDateTime(),
         [&] { return digitization(d->exif(), d->xmp(), d->iptc()).value; });
 
@@ -468,7 +468,7 @@ QDateTime Pictavo::getDigitizationDateTime(bool useCreationIfMissing) const
 
 QDateTime Pictavo::getDigitizationDateTimeWithOffset(bool useCreationIfMissing) const
 {
-    const QDateTime found = guarded(
+    const QDateTime found = d->guarded(
         QStringLiteral("Cannot parse Exif digitization date & time tag using Exiv2 "), QDateTime(), [&] {
         const Exiv2::ExifData& exif = d->exif();
         const Exiv2::IptcData& iptc = d->iptc();

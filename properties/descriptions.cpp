@@ -181,7 +181,7 @@ void writeText(Pictavo::Private& d, const TextField& field, const QString& text,
 
 QString Pictavo::getImageTitle(const QString& language) const
 {
-    return guarded(QStringLiteral("Cannot get image title using Exiv2 "), QString(),
+    return d->guarded(QStringLiteral("Cannot get image title using Exiv2 "), QString(),
                    [&] { return readText(*d, titleField, language); });
 }
 
@@ -189,13 +189,13 @@ bool Pictavo::setImageTitle(const QString& title, const QString& language, bool 
 {
     if (!setProgramId(withProgramId))
         return false;
-    return guardedStep(QStringLiteral("Cannot set image title using Exiv2 "),
+    return d->guardedStep(QStringLiteral("Cannot set image title using Exiv2 "),
                        [&] { writeText(*d, titleField, title, language); });
 }
 
 QString Pictavo::getImageDescription(const QString& language) const
 {
-    return guarded(QStringLiteral("Cannot get image description using Exiv2 "), QString(),
+    return d->guarded(QStringLiteral("Cannot get image description using Exiv2 "), QString(),
                    [&] { return readText(*d, descriptionField, language); });
 }
 
@@ -203,7 +203,7 @@ bool Pictavo::setImageDescription(const QString& description, const QString& lan
 {
     if (!setProgramId(withProgramId))
         return false;
-    return guardedStep(QStringLiteral("Cannot set image description using Exiv2 "),
+    return d->guardedStep(QStringLiteral("Cannot set image description using Exiv2 "),
                        [&] { writeText(*d, descriptionField, description, language); });
 }
 

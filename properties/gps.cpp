@@ -83,7 +83,7 @@ bool readCoordinate(const Pictavo& meta, Pictavo::Private& d, const CoordinateKe
         return false;
     *coordinate = 0.0;
 
-    return guarded(readContext, false, [&] {
+    return d.guarded(readContext, false, [&] {
         // The XMP text carries its own direction letter.
         if (Pictavo::convertFromGPSCoordinateString(meta.getXmpTagString(keys.xmp, true), coordinate))
             return true;
@@ -133,7 +133,7 @@ bool Pictavo::getGPSAltitude(double* altitude) const
         return false;
     *altitude = 0.0;
 
-    return guarded(readContext, false, [&] {
+    return d->guarded(readContext, false, [&] {
         // The reference's stored text: its printed form is a phrase
         // ("Below sea level"), never "1".
         const QString xmpReference = xmpStoredText(d->xmp(), "Xmp.exif.GPSAltitudeRef");
@@ -210,7 +210,7 @@ bool Pictavo::initializeGPSInfo(bool withProgramId)
     if (!setProgramId(withProgramId))
         return false;
 
-    const bool done = guardedStep(QStringLiteral("Cannot initialize GPS data using Exiv2 "), [&] {
+    const bool done = d->guardedStep(QStringLiteral("Cannot initialize GPS data using Exiv2 "), [&] {
         const Engine::ValuePtr version = Exiv2::Value::create(Exiv2::unsignedByte);
         version->read("2 0 0 0");
         // Set by key, not appended: a second version entry in the GPS
@@ -240,7 +240,7 @@ bool Pictavo::setGPSInfo(const double* altitude, double latitude, double longitu
     if (!initializeGPSInfo(withProgramId))
         return false;
 
-    return guardedStep(QStringLiteral("Cannot set Exif GPS tag using Exiv2 "), [&] {
+    return d->guardedStep(QStringLiteral("Cannot set Exif GPS tag using Exiv2 "), [&] {
         Exiv2::ExifData& exif = d->exif();
         if (altitude)
         {
@@ -294,7 +294,7 @@ bool Pictavo::removeGPSInfo(bool withProgramId)
     if (!setProgramId(withProgramId))
         return false;
 
-    const bool done = guardedStep(QStringLiteral("Cannot remove Exif GPS tag using Exiv2 "), [&] {
+    const bool done = d->guardedStep(QStringLiteral("Cannot remove Exif GPS tag using Exiv2 "), [&] {
         // The whole GPSInfo group, repeated entries included.
         Exiv2::ExifData& exif = d->exif();
         for (auto it = exif.begin(); it != exif.end();)
@@ -320,7 +320,7 @@ bool Pictavo::updateGPSInfo(const double* altitude, double latitude, double long
     if (!setProgramId(withProgramId))
         return false;
 
-    return guardedStep(QStringLiteral("Cannot update Exif GPS tag using Exiv2 "), [&] {
+    return d->guardedStep(QStringLiteral("Cannot update Exif GPS tag using Exiv2 "), [&] {
         Exiv2::ExifData& exif = d->exif();
         Exiv2::XmpData& xmp = d->xmp();
         // Every entry of a replaced key goes, repeated ones included, so the

@@ -52,7 +52,7 @@ void setIptcProgramText(Exiv2::IptcData& iptc, const char* key, const QString& t
 
 QSize Pictavo::getImageDimensions() const
 {
-    return guarded(QStringLiteral("Cannot parse image dimensions tag using Exiv2 "), QSize(-1, -1), [&] {
+    return d->guarded(QStringLiteral("Cannot parse image dimensions tag using Exiv2 "), QSize(-1, -1), [&] {
         // Only a complete pair counts; members of different pairs are never
         // combined.
         const Exiv2::ExifData& exif = d->exif();
@@ -82,7 +82,7 @@ bool Pictavo::setImageDimensions(const QSize& size, bool withProgramId) const
     if (!setProgramId(withProgramId))
         return false;
 
-    return guardedStep(QStringLiteral("Cannot set image dimensions using Exiv2 "), [&] {
+    return d->guardedStep(QStringLiteral("Cannot set image dimensions using Exiv2 "), [&] {
         const uint32_t width = static_cast<uint32_t>(size.width());
         const uint32_t height = static_cast<uint32_t>(size.height());
         Exiv2::ExifData& exif = d->exif();
@@ -114,7 +114,7 @@ Pictavo::ImageColorWorkSpace Pictavo::getImageColorWorkSpace() const
     {
         // The stored number: the printed form of this property is a word
         // ("sRGB"). Failures are reported as the XMP key look-up reports them.
-        const QString xmpValue = guarded(
+        const QString xmpValue = d->guarded(
             xmpFindKeyContext("Xmp.exif.ColorSpace"), QString(),
             [&] { return xmpStoredText(d->xmp(), "Xmp.exif.ColorSpace"); });
         if (!xmpValue.isNull())
@@ -159,7 +159,7 @@ bool Pictavo::setImageColorWorkSpace(ImageColorWorkSpace workspace, bool withPro
     if (!setProgramId(withProgramId))
         return false;
 
-    return guardedStep(QStringLiteral("Cannot set Exif color workspace tag using Exiv2 "), [&] {
+    return d->guardedStep(QStringLiteral("Cannot set Exif color workspace tag using Exiv2 "), [&] {
         d->exif()["Exif.Photo.ColorSpace"] = static_cast<uint16_t>(workspace);
         setXmpTagString("Xmp.exif.ColorSpace", QString::number(static_cast<int>(workspace)), false);
     });
@@ -169,7 +169,7 @@ bool Pictavo::setImageColorWorkSpace(ImageColorWorkSpace workspace, bool withPro
 
 bool Pictavo::setImageProgramId(const QString& program, const QString& version) const
 {
-    return guardedStep(QStringLiteral("Cannot set Program identity into image using Exiv2 "), [&] {
+    return d->guardedStep(QStringLiteral("Cannot set Program identity into image using Exiv2 "), [&] {
         const QString software = program + QLatin1Char('-') + version;
 
         Exiv2::ExifData& exif = d->exif();

@@ -57,7 +57,7 @@ Pictavo::ImageOrientation inverseOf(Pictavo::ImageOrientation orientation)
 
 Pictavo::ImageOrientation Pictavo::getImageOrientation() const
 {
-    return guarded(QStringLiteral("Cannot parse Exif Orientation tag using Exiv2 "), OrientationUnspecified, [&] {
+    return d->guarded(QStringLiteral("Cannot parse Exif Orientation tag using Exiv2 "), OrientationUnspecified, [&] {
         // The stored text: the printed form of this property is words
         // ("right, top").
         bool isNumber = false;
@@ -99,7 +99,7 @@ bool Pictavo::setImageOrientation(ImageOrientation orientation, bool withProgram
         return false;
     }
 
-    return guardedStep(QStringLiteral("Cannot set Exif Orientation tag using Exiv2 "), [&] {
+    return d->guardedStep(QStringLiteral("Cannot set Exif Orientation tag using Exiv2 "), [&] {
         // The orientation being replaced, as the getter reports it: the
         // thumbnail is turned by the change from it to the new one.
         uint32_t thumbnail = 0;

@@ -73,7 +73,7 @@ void replaceXmpText(Exiv2::XmpData& xmp, const char* key, const std::string& tex
 
 int Pictavo::getImageRating() const
 {
-    return guarded(QStringLiteral("Cannot get image rating using Exiv2 "), int(RatingUnset), [&] {
+    return d->guarded(QStringLiteral("Cannot get image rating using Exiv2 "), int(RatingUnset), [&] {
         const Exiv2::XmpData& xmp = d->xmp();
         // A real number in the XMP basic schema; programs write whole ones.
         bool isNumber = false;
@@ -103,7 +103,7 @@ bool Pictavo::setImageRating(int rating, bool withProgramId) const
     if (!setProgramId(withProgramId))
         return false;
 
-    return guardedStep(QStringLiteral("Cannot set image rating using Exiv2 "), [&] {
+    return d->guardedStep(QStringLiteral("Cannot set image rating using Exiv2 "), [&] {
         const uint16_t stars = static_cast<uint16_t>(rating < 0 ? 0 : rating);
         const uint16_t percent = percentOfStars(rating);
 
@@ -118,7 +118,7 @@ bool Pictavo::setImageRating(int rating, bool withProgramId) const
 
 QString Pictavo::getImageColorLabel() const
 {
-    return guarded(QStringLiteral("Cannot get image color label using Exiv2 "), QString(), [&] {
+    return d->guarded(QStringLiteral("Cannot get image color label using Exiv2 "), QString(), [&] {
         return xmpStoredText(d->xmp(), labelKey);
     });
 }
@@ -128,7 +128,7 @@ bool Pictavo::setImageColorLabel(const QString& label, bool withProgramId) const
     if (!setProgramId(withProgramId))
         return false;
 
-    return guardedStep(QStringLiteral("Cannot set image color label using Exiv2 "), [&] {
+    return d->guardedStep(QStringLiteral("Cannot set image color label using Exiv2 "), [&] {
         if (label.isEmpty())
             eraseXmpKey(d->xmp(), labelKey);
         else

@@ -197,7 +197,7 @@ void addStruct(Exiv2::XmpData& xmp, const std::string& key)
 
 PictavoRegionList Pictavo::getImageRegions() const
 {
-    return guarded(QStringLiteral("Cannot get image regions using Exiv2 "), PictavoRegionList(), [&] {
+    return d->guarded(QStringLiteral("Cannot get image regions using Exiv2 "), PictavoRegionList(), [&] {
         const Exiv2::XmpData& xmp = d->xmp();
         const PictavoRegionList regions = mwgRegions(xmp);
         return regions.isEmpty() ? microsoftRegions(xmp) : regions;
@@ -206,7 +206,7 @@ PictavoRegionList Pictavo::getImageRegions() const
 
 QSize Pictavo::getImageRegionsDimensions() const
 {
-    return guarded(QStringLiteral("Cannot get image regions using Exiv2 "), QSize(), [&] {
+    return d->guarded(QStringLiteral("Cannot get image regions using Exiv2 "), QSize(), [&] {
         const Exiv2::XmpData& xmp = d->xmp();
         double w = 0.0;
         double h = 0.0;
@@ -231,7 +231,7 @@ bool Pictavo::setImageRegions(const PictavoRegionList& regions, const QSize& app
         return false;
 
     const QSize dimensions = appliedToDimensions.isValid() ? appliedToDimensions : d->pixelSize;
-    return guardedStep(QStringLiteral("Cannot set image regions using Exiv2 "), [&] {
+    return d->guardedStep(QStringLiteral("Cannot set image regions using Exiv2 "), [&] {
         Exiv2::XmpData& xmp = d->xmp();
         // A region written again as it was keeps the fields it had beyond
         // those of PictavoRegion, so editing one region of a list loses

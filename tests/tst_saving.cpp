@@ -17,6 +17,9 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/xattr.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -216,7 +219,20 @@ private Q_SLOTS:
 
     void outsideReadersSeeWrittenTags_data();
     void outsideReadersSeeWrittenTags();
-    void sidecarIsCreatedAnew();
+    void sidecarKeepsWhatTheContainerDidNotLoad_data();
+    void sidecarKeepsWhatTheContainerDidNotLoad();
+    void sidecarTextIsUtf8_data();
+    void sidecarTextIsUtf8();
+    void unencodableXmpFailsTheSave_data();
+    void unencodableXmpFailsTheSave();
+    void unparsedPacketIsKept();
+    void sidecarLinksAndSpecialFiles_data();
+    void sidecarLinksAndSpecialFiles();
+    void imageSpecialFileIsRefused();
+    void formatThatCannotHoldAFamily_data();
+    void formatThatCannotHoldAFamily();
+    void specialBitsAndAclKept_data();
+    void specialBitsAndAclKept();
     void writingModes_data();
     void writingModes();
     void symbolicLinks();
@@ -229,9 +245,11 @@ private Q_SLOTS:
     void timeStamps();
     void failedWritesLeaveFilesIntact_data();
     void failedWritesLeaveFilesIntact();
-    void fileTooLargeToRead();
+    void largeFileIsSaved();
     void fullDiskLeavesFilesIntact_data();
     void fullDiskLeavesFilesIntact();
+    void fullTmpfsLeavesFilesIntact_data();
+    void fullTmpfsLeavesFilesIntact();
     void accentedFileName();
     void debugLinesOfASave();
     void applyChangesWithoutPath();
@@ -347,19 +365,59 @@ void SavingTest::outsideReadersSeeWrittenTags()
     QCOMPARE(pixels(target), pixelsBefore);
 }
 
-void SavingTest::sidecarIsCreatedAnew()
+void SavingTest::sidecarKeepsWhatTheContainerDidNotLoad_data()
 {
-    QString source, target;
-    makePair("JPEG", QStringLiteral("jpg"), &source, &target);
-    const QString sidecar = target + QStringLiteral(".xmp");
-    QVERIFY(writeOldSidecar(sidecar));
-    QCOMPARE(engineString(sidecar, "Xmp.dc.rights"), QStringLiteral("lang=\"x-default\" old rights"));
+    QTest::addColumn<bool>("readSidecar");
+    QTest::newRow("sidecar not read") << false;
+    QTest::newRow("sidecar read") << true;
+}
 
-    Pictavo meta(source);
+void SavingTest::sidecarKeepsWhatTheContainerDidNotLoad()
+{
+    QFETCH(bool, readSidecar);
+
+    // A raw image with camera GPS in its Exif and a sidecar another program
+    // wrote: a rating, keywords, a raw developer's setting and a position.
+    const QString directory = newDirectory();
+    const QString target = directory + QStringLiteral("/photo.jpg");
+    QVERIFY(writeImageFile(target, "JPEG"));
+    QVERIFY(editWithEngine(target, [](Exiv2::Image& image) {
+        image.exifData()["Exif.GPSInfo.GPSLatitudeRef"] = std::string("N");
+        image.exifData()["Exif.GPSInfo.GPSLatitude"] = std::string("10/1 0/1 0/1");
+    }));
+    const QString sidecar = target + QStringLiteral(".xmp");
+    {
+        ImagePtr old = PictavoIface::Engine::createSidecar(sidecar);
+        old->xmpData()["Xmp.xmp.Rating"] = std::string("4");
+        Exiv2::XmpArrayValue keywords(Exiv2::xmpBag);
+        keywords.read("old keyword");
+        old->xmpData().add(Exiv2::XmpKey("Xmp.dc.subject"), &keywords);
+        old->xmpData()["Xmp.crs.Exposure2012"] = std::string("+0.50");
+        old->xmpData()["Xmp.exif.GPSLatitude"] = std::string("33,26.934N");
+        old->writeMetadata();
+    }
+
+    Pictavo meta;
+    meta.setUseXMPSidecar4Reading(readSidecar);
+    QVERIFY(meta.load(target));
     meta.setMetadataWritingMode(Pictavo::SidecarOnly);
-    QVERIFY(meta.save(target));
-    QCOMPARE(engineString(sidecar, "Xmp.photoshop.City"), city);
-    QCOMPARE(engineString(sidecar, "Xmp.dc.rights"), QString());
+    QVERIFY(meta.setXmpTagStringLangAlt("Xmp.dc.title", QStringLiteral("T"), QString()));
+    if (readSidecar)
+        QVERIFY(meta.removeXmpTag("Xmp.xmp.Rating"));
+    QVERIFY(meta.applyChanges());
+    QCOMPARE(meta.savedTargets(), Pictavo::SaveTargets(Pictavo::SavedToSidecar));
+
+    const QJsonObject tags = exifTool(sidecar);
+    QCOMPARE(tags.value(QStringLiteral("XMP-dc:Title")).toString(), QStringLiteral("T"));
+    QCOMPARE(tags.value(QStringLiteral("XMP-crs:Exposure2012")).toString(), QStringLiteral("+0.50"));
+    QCOMPARE(exiv2Tool(sidecar, "Xmp.dc.subject"), QStringLiteral("old keyword"));
+    // A property the user removed stays removed; one the container never
+    // loaded survives.
+    QCOMPARE(exiv2Tool(sidecar, "Xmp.xmp.Rating"), readSidecar ? QString() : QStringLiteral("4"));
+    // The container's XMP wins over what its Exif converts to: with the
+    // sidecar read, the sidecar's position is the container's.
+    QCOMPARE(engineString(sidecar, "Xmp.exif.GPSLatitude"),
+             readSidecar ? QStringLiteral("33,26.934N") : QStringLiteral("10,0.0000000N"));
 }
 
 namespace
@@ -710,48 +768,117 @@ void SavingTest::failedWritesLeaveFilesIntact()
     QVERIFY2(!lines.filter(line).isEmpty(), qPrintable(lines.join(QLatin1Char('\n'))));
 }
 
-void SavingTest::fileTooLargeToRead()
+void SavingTest::largeFileIsSaved()
 {
-    // A sparse file beyond what one byte array holds: a read failure, not a
-    // file of an unknown format, and the file stays as it was.
-    QString source, target;
-    makePair("JPEG", QStringLiteral("jpg"), &source, &target);
-    const qint64 size = (Q_INT64_C(1) << 31) + 16;
+    // A plain TIFF that ends in 2.2 GB of sparse bytes: more than one byte
+    // array holds. The engine rewrites a copy on disk, in place, so this is
+    // quick and takes little memory; the copy keeps the holes.
+    const QString directory = newDirectory();
+    const QString target = directory + QStringLiteral("/large.tif");
+    QVERIFY(writeImageFile(target, "TIFF"));
+    QVERIFY(editWithEngine(target, [](Exiv2::Image& image) {
+        image.exifData()["Exif.Image.Artist"] = std::string("Old artist");
+    }));
+    const qint64 size = Q_INT64_C(2200000000);
     {
         QFile file(target);
         if (!file.open(QIODevice::ReadWrite) || !file.resize(size))
-            QSKIP("no sparse file of 2 GiB here");
+            QSKIP("this file system holds no sparse file of 2.2 GB");
     }
-
-    Pictavo meta(source);
+    Pictavo meta(target);
+    QVERIFY(meta.setExifTagString("Exif.Image.Artist", QStringLiteral("New artist")));
     LogCapture log;
-    QVERIFY(!meta.save(target));
-    const QString engineText = QString::fromStdString(PictavoIface::Engine::generalMessage(
-        Exiv2::Error(Exiv2::ErrorCode::kerFailedToReadImageData)));
-    QCOMPARE(log.criticals(),
-             QStringList{QStringLiteral("Cannot save metadata to image using Exiv2   (Error # %1 )").arg(engineText)});
+    QVERIFY2(meta.applyChanges(), qPrintable(meta.errorString()));
+    QVERIFY(log.criticals().isEmpty());
+    QCOMPARE(exiv2Tool(target, "Exif.Image.Artist"), QStringLiteral("New artist"));
     QCOMPARE(QFileInfo(target).size(), size);
-    QCOMPARE(entries(QFileInfo(target).path()), QStringList{QStringLiteral("target.jpg")});
+    struct stat status = {};
+    QCOMPARE(::stat(QFile::encodeName(target).constData(), &status), 0);
+    QVERIFY(status.st_blocks * 512 < Q_INT64_C(100000000));   // still sparse
+    QCOMPARE(entries(directory), QStringList{QStringLiteral("large.tif")});
     QFile::remove(target);
 }
+
+namespace
+{
+
+/// Runs @p work with writes limited to @p limit bytes per file, as on a full
+/// disk; a write beyond fails (EFBIG) instead of stopping the process.
+bool underSizeLimit(rlim_t limit, const std::function<bool()>& work)
+{
+    rlimit previous = {};
+    ::getrlimit(RLIMIT_FSIZE, &previous);
+    rlimit limited = previous;
+    limited.rlim_cur = limit;
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ::setrlimit(RLIMIT_FSIZE, &limited);
+    const bool result = work();
+    ::setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, previousHandler);
+    return result;
+}
+
+/// Runs @p work in a child process on a tmpfs of @p kilobytes mounted at
+/// @p directory in a mount namespace of its own, the rest of the space
+/// filled up. The child's exit status: 0 when @p work returned true, 1 when
+/// false, -1 when no such file system could be made (not root).
+int onFullTmpfs(const QString& directory, int kilobytes, const std::function<bool()>& prepare,
+                const std::function<bool()>& work)
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+    {
+        const QByteArray options = "size=" + QByteArray::number(kilobytes) + "k";
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+            || ::mount("tmpfs", QFile::encodeName(directory).constData(), "tmpfs", 0, options.constData()) != 0)
+            ::_exit(3);
+        if (!prepare())
+            ::_exit(4);
+        // Fill what is left.
+        QFile filler(directory + QStringLiteral("/filler"));
+        if (!filler.open(QIODevice::WriteOnly))
+            ::_exit(4);
+        const QByteArray block(4096, 'f');
+        while (filler.write(block) == block.size() && filler.flush())
+        {
+        }
+        filler.close();
+        ::_exit(work() ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) == 3)
+        return -1;
+    return WEXITSTATUS(status) == 4 ? 2 : WEXITSTATUS(status);
+}
+
+} // namespace
 
 void SavingTest::fullDiskLeavesFilesIntact_data()
 {
     QTest::addColumn<int>("mode");
-    QTest::newRow("image") << int(Pictavo::ImageOnly);
-    QTest::newRow("sidecar") << int(Pictavo::SidecarOnly);
+    QTest::addColumn<int>("padding");   // XMP bytes added to the container
+    QTest::addColumn<int>("limit");     // bytes a file may reach
+
+    // Smaller and larger than a 16 KiB write buffer; a limit below the image
+    // itself fails while the image is copied.
+    QTest::newRow("small image") << int(Pictavo::ImageOnly) << 3000 << 4000;
+    QTest::newRow("large image") << int(Pictavo::ImageOnly) << 60000 << 30000;
+    QTest::newRow("image larger than the limit") << int(Pictavo::ImageOnly) << 0 << 1000;
+    QTest::newRow("small sidecar") << int(Pictavo::SidecarOnly) << 3000 << 2500;
+    QTest::newRow("large sidecar") << int(Pictavo::SidecarOnly) << 60000 << 30000;
 }
 
 void SavingTest::fullDiskLeavesFilesIntact()
 {
     QFETCH(int, mode);
+    QFETCH(int, padding);
+    QFETCH(int, limit);
 
-    // The container's XMP is far larger than the files may grow: a write
-    // that runs out of room, as on a full disk.
     const QString sources = newDirectory();
     const QString source = sources + QStringLiteral("/source.jpg");
     QVERIFY(writeImageFile(source, "JPEG"));
-    QVERIFY(addMetadata(source, artist, 60000));
+    QVERIFY(addMetadata(source, artist, padding));
     const QString directory = newDirectory();
     const QString target = directory + QStringLiteral("/target.jpg");
     QVERIFY(writeImageFile(target, "JPEG"));
@@ -763,25 +890,20 @@ void SavingTest::fullDiskLeavesFilesIntact()
     Pictavo meta(source);
     meta.setMetadataWritingMode(mode);
 
-    rlimit previous = {};
-    QCOMPARE(::getrlimit(RLIMIT_FSIZE, &previous), 0);
-    rlimit limited = previous;
-    limited.rlim_cur = 30000;
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-    bool saved;
     QStringList criticals;
-    {
+    const bool saved = underSizeLimit(static_cast<rlim_t>(limit), [&] {
         LogCapture log;
-        saved = meta.save(target);
+        const bool result = meta.save(target);
         criticals = log.criticals();
-    }
-    ::setrlimit(RLIMIT_FSIZE, &previous);
-    std::signal(SIGXFSZ, previousHandler);
+        return result;
+    });
 
     QVERIFY(!saved);
     QCOMPARE(criticals.size(), 1);
-    QVERIFY(criticals.first().startsWith(QStringLiteral("Cannot save metadata using Exiv2   (Error #")));
+    QVERIFY2(criticals.first().startsWith(QStringLiteral("Cannot save metadata")), qPrintable(criticals.first()));
+    QVERIFY2(meta.errorString().startsWith((mode == Pictavo::ImageOnly ? target : sidecar) + QLatin1String(": ")),
+             qPrintable(meta.errorString()));
+    QCOMPARE(meta.savedTargets(), Pictavo::SaveTargets(Pictavo::SavedNowhere));
     QCOMPARE(fileBytes(target), imageBefore);
     QCOMPARE(fileBytes(sidecar), sidecarBefore);
     QCOMPARE(entries(directory), (QStringList{QStringLiteral("target.jpg"), QStringLiteral("target.jpg.xmp")}));
@@ -789,6 +911,42 @@ void SavingTest::fullDiskLeavesFilesIntact()
     // Without the limit the same save succeeds.
     QVERIFY(meta.save(target));
     QCOMPARE(engineString(mode == Pictavo::ImageOnly ? target : sidecar, "Xmp.photoshop.City"), city);
+}
+
+void SavingTest::fullTmpfsLeavesFilesIntact_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::newRow("image") << int(Pictavo::ImageOnly);
+    QTest::newRow("sidecar") << int(Pictavo::SidecarOnly);
+}
+
+void SavingTest::fullTmpfsLeavesFilesIntact()
+{
+    QFETCH(int, mode);
+
+    // A really full file system: a small picture and its small sidecar,
+    // both under any write buffer, with no room left beside them.
+    const QString sources = newDirectory();
+    const QString source = sources + QStringLiteral("/source.jpg");
+    QVERIFY(writeImageFile(source, "JPEG"));
+    QVERIFY(addMetadata(source, artist, 2000));
+    const QString directory = newDirectory();
+    const QString target = directory + QStringLiteral("/small.jpg");
+    const QString sidecar = target + QStringLiteral(".xmp");
+    const QByteArray image = encodeImage(makeImage(), "JPEG");
+
+    const int status = onFullTmpfs(directory, 256, [&] {
+        return writeBytes(target, image) && writeOldSidecar(sidecar);
+    }, [&] {
+        const QByteArray sidecarBefore = fileBytes(sidecar);
+        Pictavo meta(source);
+        meta.setMetadataWritingMode(mode);
+        return !meta.save(target) && fileBytes(target) == image && fileBytes(sidecar) == sidecarBefore
+               && entries(directory).size() == 3 && !meta.errorString().isEmpty();
+    });
+    if (status < 0)
+        QSKIP("no tmpfs can be mounted here (needs root)");
+    QCOMPARE(status, 0);
 }
 
 void SavingTest::accentedFileName()
@@ -866,6 +1024,333 @@ void SavingTest::applyChangesWithoutPath()
     // Loaded from memory: no path either.
     QVERIFY(meta.loadFromData(encodeImage(makeImage(), "JPEG")));
     QVERIFY(!meta.applyChanges());
+}
+
+void SavingTest::sidecarTextIsUtf8_data()
+{
+    QTest::addColumn<QString>("exifTag");     // set through the library (Latin-1)
+    QTest::addColumn<QByteArray>("iptcBytes"); // a legacy caption, no UTF-8 marker
+    QTest::addColumn<QString>("exifToolTag");
+    QTest::addColumn<QString>("expected");
+
+    const QString jorg = QString::fromUtf8("J\xc3\xb6rg");
+    QTest::newRow("Latin-1 Exif artist") << jorg << QByteArray() << "XMP-dc:Creator" << jorg;
+    QTest::newRow("legacy IPTC caption") << QString() << QByteArray("\xa9 2004 Nobody") << "XMP-dc:Description"
+                                         << QString::fromUtf8("\xc2\xa9 2004 Nobody");
+}
+
+void SavingTest::sidecarTextIsUtf8()
+{
+    QFETCH(QString, exifTag);
+    QFETCH(QByteArray, iptcBytes);
+    QFETCH(QString, exifToolTag);
+    QFETCH(QString, expected);
+
+    const QString directory = newDirectory();
+    const QString target = directory + QStringLiteral("/photo.jpg");
+    QVERIFY(writeImageFile(target, "JPEG"));
+    if (!iptcBytes.isEmpty())
+        QVERIFY(editWithEngine(target, [&](Exiv2::Image& image) {
+            image.iptcData()["Iptc.Application2.Caption"] = iptcBytes.toStdString();
+        }));
+    Pictavo meta(target);
+    QVERIFY(meta.setXmpKeywords({QStringLiteral("kept")}));
+    if (!exifTag.isEmpty())
+        QVERIFY(meta.setExifTagString("Exif.Image.Artist", exifTag));
+    meta.setMetadataWritingMode(Pictavo::SidecarOnly);
+    LogCapture log;
+    QVERIFY2(meta.applyChanges(), qPrintable(meta.errorString()));
+    QVERIFY(log.criticals().isEmpty());
+
+    const QString sidecar = target + QStringLiteral(".xmp");
+    const QJsonObject tags = exifTool(sidecar);
+    QCOMPARE(tags.value(exifToolTag).toString(), expected);
+    QCOMPARE(tags.value(QStringLiteral("XMP-dc:Subject")).toString(), QStringLiteral("kept"));
+    QCOMPARE(exiv2Tool(sidecar, "Xmp.dc.subject"), QStringLiteral("kept"));
+}
+
+void SavingTest::unencodableXmpFailsTheSave_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::newRow("image") << int(Pictavo::ImageOnly);
+    QTest::newRow("sidecar") << int(Pictavo::SidecarOnly);
+}
+
+void SavingTest::unencodableXmpFailsTheSave()
+{
+    QFETCH(int, mode);
+
+    // An index into a property that is not an array: the toolkit refuses
+    // the whole packet, and the engine would write the old one or none.
+    QString source, target;
+    makePair("JPEG", QStringLiteral("jpg"), &source, &target);
+    QVERIFY(addMetadata(target));
+    const QString sidecar = target + QStringLiteral(".xmp");
+    QVERIFY(writeOldSidecar(sidecar));
+    const QByteArray imageBefore = fileBytes(target);
+    const QByteArray sidecarBefore = fileBytes(sidecar);
+
+    Pictavo meta(target);
+    meta.setMetadataWritingMode(mode);
+    QVERIFY(meta.setXmpTagString("Xmp.xmp.Rating", QStringLiteral("5")));
+    QVERIFY(meta.setXmpTagString("Xmp.mwg-rs.Regions/mwg-rs:RegionList[1]/mwg-rs:Name", QStringLiteral("Ann")));
+    LogCapture log;
+    QVERIFY(!meta.applyChanges());
+    QCOMPARE(log.criticals().size(), 1);
+    QVERIFY2(log.criticals().first().startsWith(QStringLiteral("Cannot save metadata using Exiv2   (Error # XMP Toolkit error")),
+             qPrintable(log.criticals().first()));
+    QVERIFY2(meta.errorString().contains(QStringLiteral("XMP Toolkit error 102: Indexing applied to non-array")),
+             qPrintable(meta.errorString()));
+    QCOMPARE(fileBytes(target), imageBefore);
+    QCOMPARE(fileBytes(sidecar), sidecarBefore);
+    QCOMPARE(exifTool(target).value(QStringLiteral("XMP-photoshop:City")).toString(), city);
+}
+
+void SavingTest::unparsedPacketIsKept()
+{
+    // A packet with a document type declaration: the toolkit does not parse
+    // it, so the container holds no properties but keeps the raw packet.
+    const QString directory = newDirectory();
+    const QString target = directory + QStringLiteral("/doctype.jpg");
+    QVERIFY(writeImageFile(target, "JPEG"));
+    const std::string packet =
+        "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?>\n<!DOCTYPE rdf:RDF>\n"
+        "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
+        "<rdf:Description xmlns:dc='http://purl.org/dc/elements/1.1/' dc:format='image/jpeg'/>"
+        "</rdf:RDF></x:xmpmeta>\n<?xpacket end='w'?>";
+    QVERIFY(editWithEngine(target, [&](Exiv2::Image& image) {
+        image.xmpPacket() = packet;
+        image.writeXmpFromPacket(true);
+    }));
+    QCOMPARE(readWithEngine(target)->xmpPacket(), packet);
+
+    Pictavo meta(target);
+    QVERIFY(!meta.hasXmp());
+    QVERIFY(meta.setExifTagString("Exif.Image.Artist", QStringLiteral("A")));
+    QVERIFY(meta.applyChanges());
+    QCOMPARE(readWithEngine(target)->xmpPacket(), packet);   // byte for byte
+    QCOMPARE(meta.errorString(), QString());
+    QCOMPARE(exiv2Tool(target, "Exif.Image.Artist"), QStringLiteral("A"));
+
+    // Once the XMP changes, the packet is replaced, and the save says so.
+    QVERIFY(meta.setXmpTagString("Xmp.dc.source", QStringLiteral("new")));
+    QVERIFY(meta.applyChanges());
+    QVERIFY2(meta.errorString().contains(QStringLiteral("could not parse, was replaced")), qPrintable(meta.errorString()));
+    QCOMPARE(exiv2Tool(target, "Xmp.dc.source"), QStringLiteral("new"));
+}
+
+namespace
+{
+enum SidecarPlace
+{
+    LinkToText,
+    LinkToSidecar,
+    DanglingLink,
+    Fifo
+};
+}
+
+void SavingTest::sidecarLinksAndSpecialFiles_data()
+{
+    QTest::addColumn<int>("place");
+    QTest::addColumn<bool>("result");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("link to another file") << int(LinkToText) << false << "which is not an XMP sidecar";
+    QTest::newRow("link to a sidecar") << int(LinkToSidecar) << true << "";
+    QTest::newRow("dangling link") << int(DanglingLink) << false << "a symbolic link to a missing file";
+    QTest::newRow("FIFO") << int(Fifo) << false << "not a regular file";
+}
+
+void SavingTest::sidecarLinksAndSpecialFiles()
+{
+    QFETCH(int, place);
+    QFETCH(bool, result);
+    QFETCH(QString, reason);
+
+    QString source, target;
+    makePair("JPEG", QStringLiteral("jpg"), &source, &target);
+    const QString sidecar = target + QStringLiteral(".xmp");
+    const QString elsewhere = newDirectory() + QStringLiteral("/bashrc");
+    const QByteArray text("alias ls='ls -F'\n");
+    QVERIFY(writeBytes(elsewhere, text));
+    const QString otherSidecar = QFileInfo(elsewhere).path() + QStringLiteral("/other.jpg.xmp");
+    QVERIFY(writeOldSidecar(otherSidecar));
+    switch (place)
+    {
+        case LinkToText:
+            QVERIFY(QFile::link(elsewhere, sidecar));
+            break;
+        case LinkToSidecar:
+            QVERIFY(QFile::link(otherSidecar, sidecar));
+            break;
+        case DanglingLink:
+            QVERIFY(QFile::link(elsewhere + QStringLiteral(".gone"), sidecar));
+            break;
+        case Fifo:
+            QCOMPARE(::mkfifo(QFile::encodeName(sidecar).constData(), 0644), 0);
+            break;
+    }
+
+    Pictavo meta(source);
+    meta.setMetadataWritingMode(Pictavo::SidecarOnly);
+    LogCapture log;
+    QCOMPARE(meta.save(target), result);
+    QCOMPARE(fileBytes(elsewhere), text);
+    if (result)
+    {
+        // Written through the link, which stays a link.
+        QVERIFY(QFileInfo(sidecar).isSymLink());
+        QCOMPARE(engineString(otherSidecar, "Xmp.photoshop.City"), city);
+        QCOMPARE(engineString(otherSidecar, "Xmp.dc.rights"), QStringLiteral("lang=\"x-default\" old rights"));
+        return;
+    }
+    QCOMPARE(log.criticals().size(), 1);
+    QVERIFY2(meta.errorString().startsWith(sidecar + QLatin1String(": ")) && meta.errorString().contains(reason),
+             qPrintable(meta.errorString()));
+    QVERIFY(place == Fifo || QFileInfo(sidecar).isSymLink());
+}
+
+void SavingTest::imageSpecialFileIsRefused()
+{
+    // A FIFO put in the image's place after loading: refused at once
+    // instead of waiting for a writer.
+    QString source, target;
+    makePair("JPEG", QStringLiteral("jpg"), &source, &target);
+    Pictavo meta(target);
+    QVERIFY(QFile::remove(target));
+    QCOMPARE(::mkfifo(QFile::encodeName(target).constData(), 0644), 0);
+    LogCapture log;
+    QVERIFY(!meta.applyChanges());
+    QCOMPARE(log.criticals().size(), 1);
+    QVERIFY2(meta.errorString().contains(QStringLiteral("not a regular file")), qPrintable(meta.errorString()));
+    QCOMPARE(entries(QFileInfo(target).path()), QStringList{QStringLiteral("target.jpg")});
+}
+
+void SavingTest::formatThatCannotHoldAFamily_data()
+{
+    QTest::addColumn<QByteArray>("format");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("targets");
+    QTest::addColumn<int>("unsaved");
+    QTest::addColumn<QString>("reason");
+
+    const int image = Pictavo::SavedToImage;
+    const int both = Pictavo::SavedToImage | Pictavo::SavedToSidecar;
+    // WebP holds no IPTC, TIFF no file comment; a sidecar takes IPTC (as
+    // XMP) but no comment.
+    QTest::newRow("WebP, image only") << QByteArray("WEBP") << int(Pictavo::ImageOnly) << image
+                                      << int(Pictavo::CommentFamily | Pictavo::IptcFamily)
+                                      << "saved without the file comment and IPTC: the format cannot hold them";
+    QTest::newRow("WebP, image else sidecar") << QByteArray("WEBP") << int(Pictavo::ImageElseSidecar) << both
+                                              << int(Pictavo::CommentFamily) << "cannot hold IPTC, written to the sidecar";
+    QTest::newRow("TIFF, image else sidecar") << QByteArray("TIFF") << int(Pictavo::ImageElseSidecar) << image
+                                              << int(Pictavo::CommentFamily)
+                                              << "saved without the file comment: the format cannot hold it";
+    QTest::newRow("TIFF, both") << QByteArray("TIFF") << int(Pictavo::ImageAndSidecar) << both
+                                << int(Pictavo::CommentFamily) << "saved without the file comment";
+}
+
+void SavingTest::formatThatCannotHoldAFamily()
+{
+    QFETCH(QByteArray, format);
+    QFETCH(int, mode);
+    QFETCH(int, targets);
+    QFETCH(int, unsaved);
+    QFETCH(QString, reason);
+    if (!QImageWriter::supportedImageFormats().contains(format.toLower()))
+        QSKIP("no writer for this format");
+
+    const QString directory = newDirectory();
+    const QString target = directory + QStringLiteral("/picture.") + QString::fromLatin1(format.toLower());
+    QVERIFY(makeImage().save(target, format.constData()));
+    const QString keyword = QString::fromUtf8("\xc3\x98resund");
+    Pictavo meta(target);
+    QVERIFY(meta.setIptcKeywords({}, {keyword}));
+    QVERIFY(meta.setComments("A comment"));
+    meta.setMetadataWritingMode(mode);
+    QVERIFY(meta.applyChanges());
+    QCOMPARE(int(meta.savedTargets()), targets);
+    QCOMPARE(int(meta.unsavedFamilies()), unsaved);
+    QVERIFY2(meta.errorString().contains(reason), qPrintable(meta.errorString()));
+    if (targets & Pictavo::SavedToSidecar)
+        QCOMPARE(exiv2Tool(target + QStringLiteral(".xmp"), "Xmp.dc.subject"), keyword);
+    else
+        QVERIFY(!QFileInfo::exists(target + QStringLiteral(".xmp")));
+    if (format == "TIFF")
+        QCOMPARE(exiv2Tool(target, "Iptc.Application2.Keywords"), keyword);
+}
+
+namespace
+{
+
+/// A POSIX access ACL in the kernel's extended-attribute form: the owner,
+/// the named user @p user, the owning group, the mask and others.
+QByteArray accessAcl(int ownerPerm, uid_t user, int userPerm, int groupPerm, int maskPerm, int otherPerm)
+{
+    QByteArray acl;
+    const auto put32 = [&acl](quint32 v) { for (int i = 0; i < 4; ++i) acl.append(char((v >> (8 * i)) & 0xff)); };
+    const auto put16 = [&acl](quint16 v) { acl.append(char(v & 0xff)); acl.append(char(v >> 8)); };
+    const auto entry = [&](quint16 tag, quint16 perm, quint32 id) { put16(tag); put16(perm); put32(id); };
+    put32(2);
+    entry(0x01, quint16(ownerPerm), 0xffffffff);
+    entry(0x02, quint16(userPerm), user);
+    entry(0x04, quint16(groupPerm), 0xffffffff);
+    entry(0x10, quint16(maskPerm), 0xffffffff);
+    entry(0x20, quint16(otherPerm), 0xffffffff);
+    return acl;
+}
+
+QByteArray aclOf(const QString& path)
+{
+    QByteArray acl(256, '\0');
+    const ssize_t n = ::getxattr(QFile::encodeName(path).constData(), "system.posix_acl_access", acl.data(),
+                                 static_cast<size_t>(acl.size()));
+    return n < 0 ? QByteArray() : acl.left(static_cast<int>(n));
+}
+
+} // namespace
+
+void SavingTest::specialBitsAndAclKept_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("acl");
+    QTest::newRow("set-user-ID") << 04755 << false;
+    QTest::newRow("set-group-ID") << 02755 << false;
+    QTest::newRow("sticky") << 01644 << false;
+    QTest::newRow("access ACL") << 0600 << true;
+}
+
+void SavingTest::specialBitsAndAclKept()
+{
+    QFETCH(int, mode);
+    QFETCH(bool, acl);
+
+    QString source, target;
+    makePair("JPEG", QStringLiteral("jpg"), &source, &target);
+    setMode(target, static_cast<mode_t>(mode));
+    if (acl)
+    {
+        // chmod 600, then read and write for the user nobody.
+        const QByteArray entries = accessAcl(6, unprivileged, 6, 0, 6, 0);
+        if (::setxattr(QFile::encodeName(target).constData(), "system.posix_acl_access", entries.constData(),
+                       static_cast<size_t>(entries.size()), 0) != 0)
+            QSKIP("no access ACLs on this file system");
+    }
+    struct stat before = {};
+    QCOMPARE(::stat(QFile::encodeName(target).constData(), &before), 0);
+    const QByteArray aclBefore = aclOf(target);
+
+    Pictavo meta(source);
+    QVERIFY(meta.save(target));
+    struct stat after = {};
+    QCOMPARE(::stat(QFile::encodeName(target).constData(), &after), 0);
+    QVERIFY(after.st_ino != before.st_ino);
+    QCOMPARE(after.st_mode, before.st_mode);
+    QCOMPARE(aclOf(target), aclBefore);
+    if (acl)
+        QVERIFY(!aclBefore.isEmpty());
+    QCOMPARE(engineString(target, "Exif.Image.Artist"), QString::fromLatin1(artist));
 }
 
 PICTAVO_TEST_MAIN(SavingTest)

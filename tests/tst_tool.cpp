@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImageWriter>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -122,6 +123,8 @@ private slots:
     void setLanguageAlternative();
     void failedEditWritesNothing();
     void writingOptions();
+    void savesReportWhatWentWhere();
+    void sidecarEditsKeepEachOther();
     void removeTags();
     void sampleHasMetadata();
     void keywords();
@@ -550,10 +553,78 @@ void ToolTest::writingOptions()
     const QByteArray rawBefore = fileBytes(raw);
     run = runTool({QStringLiteral("set"), raw, QStringLiteral("Exif.Image.Artist=A")});
     QCOMPARE(run.exitCode, 1);
-    QVERIFY2(run.err.contains("cannot write metadata: camera.nef is a TIFF based RAW file"), run.err);
+    QVERIFY2(run.err.contains("cannot write metadata: writing to TIFF-based RAW files is disabled"), run.err);
     QCOMPARE(fileBytes(raw), rawBefore);
     QCOMPARE(runTool({QStringLiteral("set"), QStringLiteral("--allow-raw"), raw, QStringLiteral("Exif.Image.Artist=A")}).exitCode, 0);
     QCOMPARE(runTool({QStringLiteral("get"), raw, QStringLiteral("Exif.Image.Artist")}).out, QByteArray("Exif.Image.Artist: A\n"));
+}
+
+void ToolTest::savesReportWhatWentWhere()
+{
+    // A TIFF holds no file comment: saved, but the comment is named on
+    // stderr with the library's reason, and the exit status says so.
+    const QString tiff = m_dir.filePath(QStringLiteral("nocomment.tif"));
+    QVERIFY(TestSupport::writeImageFile(tiff, "TIFF"));
+    Run run = runTool({QStringLiteral("comment"), QStringLiteral("--set=hello"), tiff});
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.out, (tiff + QLatin1String(": saved to image\n")).toUtf8());
+    QVERIFY2(run.err.startsWith("pictavo: " + tiff.toUtf8() + ": not all metadata was saved: saved without the file "
+                                "comment: the format cannot hold it"), run.err);
+
+    // Fallback: IPTC keywords the image format cannot hold go to the sidecar.
+    if (QImageWriter::supportedImageFormats().contains("webp"))
+    {
+        const QString webp = m_dir.filePath(QStringLiteral("keywords.webp"));
+        QVERIFY(TestSupport::makeImage().save(webp, "WEBP"));
+        run = runTool({QStringLiteral("keywords"), QStringLiteral("--mode=fallback"), QStringLiteral("--add"),
+                       QString::fromUtf8("\xc3\x98resund"), webp});
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.out, (webp + QLatin1String(": saved to image and sidecar\n")).toUtf8());
+        QVERIFY2(run.err.contains("note: the format cannot hold IPTC, written to the sidecar"), run.err);
+        QCOMPARE(runTool({QStringLiteral("get"), QStringLiteral("--read-sidecar"), webp, QStringLiteral("Xmp.dc.subject")}).out,
+                 QByteArray("Xmp.dc.subject: \xc3\x98resund\n"));
+    }
+
+    // A refused save names its reason from the library, with no debug output.
+    const QString path = copyOfGood(QStringLiteral("badxmp.jpg"));
+    const QByteArray before = fileBytes(path);
+    run = runTool({QStringLiteral("set"), path, QStringLiteral("Xmp.xmp.Rating=5"),
+                   QStringLiteral("Xmp.mwg-rs.Regions/mwg-rs:RegionList[1]/mwg-rs:Name=Ann")});
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY(run.out.isEmpty());
+    QVERIFY2(run.err == "pictavo: " + path.toUtf8() + ": cannot write metadata: Cannot save metadata using Exiv2: "
+                        "XMP Toolkit error 102: Indexing applied to non-array\n", run.err);
+    QCOMPARE(fileBytes(path), before);
+}
+
+void ToolTest::sidecarEditsKeepEachOther()
+{
+    // A camera position in the image's Exif; each edit goes to the sidecar
+    // and reads it first.
+    const QString path = copyOfGood(QStringLiteral("raw.tif"));
+    QVERIFY(TestSupport::writeImageFile(path, "TIFF"));
+    QVERIFY(TestSupport::editWithEngine(path, [](Exiv2::Image& image) {
+        image.exifData()["Exif.GPSInfo.GPSLatitudeRef"] = std::string("N");
+        image.exifData()["Exif.GPSInfo.GPSLatitude"] = std::string("10/1 0/1 0/1");
+        image.exifData()["Exif.GPSInfo.GPSLongitudeRef"] = std::string("E");
+        image.exifData()["Exif.GPSInfo.GPSLongitude"] = std::string("20/1 0/1 0/1");
+    }));
+    const QByteArray before = fileBytes(path);
+    const QStringList sidecar = {QStringLiteral("--mode=sidecar"), QStringLiteral("--read-sidecar")};
+    QCOMPARE(runTool(QStringList{QStringLiteral("keywords")} + sidecar + QStringList{QStringLiteral("--add=x"), path}).exitCode, 0);
+    QCOMPARE(runTool(QStringList{QStringLiteral("gps")} + sidecar + QStringList{QStringLiteral("--set=-33.4489,-70.6693"), path}).exitCode, 0);
+    QCOMPARE(runTool(QStringList{QStringLiteral("set")} + sidecar
+                     + QStringList{path, QString::fromUtf8("Exif.Image.Artist=J\xc3\xb6rg")}).exitCode, 0);
+    QCOMPARE(runTool(QStringList{QStringLiteral("keywords")} + sidecar + QStringList{QStringLiteral("--add=k"), path}).exitCode, 0);
+    QCOMPARE(fileBytes(path), before);
+
+    int exitCode = -1;
+    const QByteArray exiftool = TestSupport::runProgram(
+        QStringLiteral("exiftool"), {QStringLiteral("-s3"), QStringLiteral("-n"), QStringLiteral("-XMP:Subject"),
+                                     QStringLiteral("-XMP:Creator"), QStringLiteral("-XMP:GPSLatitude"),
+                                     path + QLatin1String(".xmp")}, &exitCode);
+    QCOMPARE(exitCode, 0);
+    QCOMPARE(exiftool, QByteArray("k, x\nJ\xc3\xb6rg\n-33.4489\n"));
 }
 
 void ToolTest::removeTags()
@@ -1288,6 +1359,9 @@ void ToolTest::editsAddNoValidationWarning()
             originals << original;
             for (const auto& edit : edits)
             {
+                // A TIFF holds no file comment: that save is refused (and tested elsewhere).
+                if (edit.first == QLatin1String("comment") && suffix == QLatin1String("tiff"))
+                    continue;
                 const QString path = m_dir.filePath(QStringLiteral("validate-%1-%2.%3").arg(rich ? "rich" : "bare", edit.first, suffix));
                 QFile::remove(path);
                 QVERIFY(QFile::copy(original, path));

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QFlags>
 #include <QImage>
 #include <QList>
 #include <QMap>
@@ -26,7 +27,8 @@ namespace PictavoIface
  * Metadata accessors are const: the metadata lives behind the private record,
  * so setters change it through a const object. No operation throws; a failure
  * writes one critical line to the "libPictavo" logging category and gives the
- * operation's neutral result (false, a null string, an empty container...).
+ * operation's neutral result (false, a null string, an empty container...),
+ * and errorString() tells the caller why.
  *
  * The metadata is an implicitly shared snapshot (see PictavoData). Every
  * accessor, reads included, first takes a private copy of a shared snapshot, so
@@ -75,7 +77,28 @@ public:
         SidecarOnly      = 1, ///< into the XMP sidecar only
         ImageAndSidecar  = 2, ///< into both
         ImageElseSidecar = 3  ///< into the image, or into the sidecar when the image cannot be written
+                              ///< or cannot hold a family the container holds
     };
+
+    /// Where a save wrote; see savedTargets().
+    enum SaveTarget : int
+    {
+        SavedNowhere   = 0x0, ///< nothing was written
+        SavedToImage   = 0x1, ///< the image file was replaced
+        SavedToSidecar = 0x2  ///< the XMP sidecar was written
+    };
+    Q_DECLARE_FLAGS(SaveTargets, SaveTarget)
+
+    /// The metadata families; see unsavedFamilies().
+    enum MetadataFamily : int
+    {
+        NoFamily      = 0x0,
+        CommentFamily = 0x1, ///< the file comment
+        ExifFamily    = 0x2,
+        IptcFamily    = 0x4,
+        XmpFamily     = 0x8
+    };
+    Q_DECLARE_FLAGS(MetadataFamilies, MetadataFamily)
 
     /// Metadata key to printable value, sorted by key.
     typedef QMap<QString, QString> TagValueMap;
@@ -159,6 +182,24 @@ public:
     void setUpdateFileTimeStamp(bool on);
     bool updateFileTimeStamp() const;
 
+    /// Why the last operation of this container that failed or refused did
+    /// so, in Qt's manner (QFile, QImageReader): a human-readable text naming
+    /// the file and the cause, such as "/photos/a.jpg: the directory
+    /// /photos is read-only", "/photos/a.jpg: Cannot load metadata from file:
+    /// <the engine's message with its arguments>", or the families a save
+    /// could not store. Set by every operation of this container whose
+    /// failure writes a report line (the critical lines stay as they are;
+    /// this is the caller's channel beside them) and by every refusal of
+    /// load(), loadFromData(), save() and applyChanges(). load(),
+    /// loadFromData(), save() and applyChanges() clear it when they start;
+    /// other operations only set it, so a successful call leaves an older
+    /// reason in place, and a setter vetoed by setProgramId() leaves it
+    /// unchanged. After a successful save it holds a note when the save
+    /// stored less than it was given (see unsavedFamilies()) or replaced an
+    /// XMP packet the toolkit could not parse. Null when there is nothing to
+    /// tell.
+    QString errorString() const;
+
     // ------------------------------------------------------------------
     // Sidecar naming and loading
     // ------------------------------------------------------------------
@@ -193,18 +234,52 @@ public:
     /// Writes the metadata for the image at @p filePath under
     /// metadataWritingMode(): into the image file (a symbolic link's target),
     /// its XMP sidecar (named after @p filePath) or both. Refuses a file in a
-    /// read-only directory, a read-only file and, unless writeRawFiles() is
-    /// set, a TIFF-based RAW file; each family goes only where the format lets
-    /// the engine write it, and a plain TIFF keeps its own structure tags. A
-    /// file is replaced only once its new content is complete, so a failed
-    /// write leaves it as it was. Unless updateFileTimeStamp() is set, the
-    /// image file's access and modification times are put back. True when a
-    /// write the mode asks for succeeded (ImageAndSidecar: either of the two;
-    /// ImageElseSidecar: the image, else the sidecar); false otherwise and for
-    /// a mode outside WritingMode. The container itself is not changed.
+    /// read-only directory, a read-only file, a file that is not a regular
+    /// file (a FIFO, a device) and, unless writeRawFiles() is set, a
+    /// TIFF-based RAW file; each family goes only where the format lets the
+    /// engine write it, and a plain TIFF keeps its own structure tags.
+    ///
+    /// Every write is complete or nothing: the new content is written into a
+    /// temporary file beside the target (for the image, a copy of the old
+    /// file that the engine rewrites), flushed to disk, checked for its full
+    /// size and only then renamed over the target, so a full disk, a size
+    /// limit or an engine error leaves every file as it was. The replaced
+    /// file keeps the old one's permissions (set-user-ID, set-group-ID and
+    /// sticky bits where the process may set them), its access ACL and, where
+    /// the system allows it, its owner and group. XMP that the toolkit cannot
+    /// encode fails the save; an XMP packet the toolkit could not parse at
+    /// loading is written back byte for byte while the container's XMP is
+    /// unchanged.
+    ///
+    /// A sidecar holds the container's XMP over the XMP converted from its
+    /// Exif and IPTC (text as valid UTF-8). When the container did not load
+    /// that sidecar, the properties of an existing sidecar that the
+    /// container does not hold are kept; a container that loaded it writes
+    /// exactly its own XMP. A symbolic link at the sidecar path is followed
+    /// only to an existing XMP sidecar; any other link, and any sidecar that
+    /// is not a regular file, is refused.
+    ///
+    /// ImageElseSidecar also writes the sidecar when the image format cannot
+    /// hold Exif, IPTC or XMP that the container holds. Unless
+    /// updateFileTimeStamp() is set, the image file's access and modification
+    /// times are put back. True when a write the mode asks for succeeded
+    /// (ImageAndSidecar: either of the two; ImageElseSidecar: the last write
+    /// made); false otherwise and for a mode outside WritingMode, with the
+    /// reason in errorString(). savedTargets() and unsavedFamilies() say what
+    /// went where. The container's metadata is not changed.
     bool save(const QString& filePath) const;
     /// save() of getFilePath(); false when the container has no path.
     bool applyChanges() const;
+    /// Where the last save() or applyChanges() wrote: the image, the sidecar,
+    /// both, or SavedNowhere (also before any save).
+    SaveTargets savedTargets() const;
+    /// The families holding data that the last save could not store: the
+    /// image's format cannot hold them and no sidecar took them (a sidecar
+    /// takes Exif, IPTC and XMP, never the file comment). A family counts
+    /// only when its data differs from what the file already holds. Reset by
+    /// every save; a save that stored less still returns true and names the
+    /// families in errorString(). SidecarOnly saves report nothing here.
+    MetadataFamilies unsavedFamilies() const;
 
     // ------------------------------------------------------------------
     // Write capability probes
@@ -946,5 +1021,8 @@ private:
 
     friend class PictavoPreviews;
 };
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(Pictavo::SaveTargets)
+Q_DECLARE_OPERATORS_FOR_FLAGS(Pictavo::MetadataFamilies)
 
 } // namespace PictavoIface

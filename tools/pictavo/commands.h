@@ -162,9 +162,12 @@ enum class Access
 /// stdout, each failure named on stderr with its reason, progress on stderr
 /// when it is a terminal. With Access::Write a file is saved only when its
 /// load and every edit succeeded, so no file is left half-edited; the text
-/// output is then one "FILE: saved to ..." line per file (or "FILE: unchanged"
-/// when the work set FileJob::unchanged) and the JSON object gets "savedTo"
-/// (null when unchanged). Returns ExitOk, or ExitFailed when any file failed.
+/// output is then one "FILE: saved to ..." line per file written (or "FILE:
+/// unchanged" when the work set FileJob::unchanged) and the JSON object gets
+/// "savedTo" (null when unchanged). A save that failed, or that the library
+/// reports as having stored less than the container holds, fails the file
+/// with the library's errorString() as the reason. Returns ExitOk, or
+/// ExitFailed when any file failed.
 int runFiles(const Arguments& arguments, const QStringList& files, Access access,
              const std::function<bool(FileJob& job)>& work);
 

@@ -5,7 +5,6 @@
 
 #include <QFileInfo>
 #include <QJsonDocument>
-#include <QLoggingCategory>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -27,19 +26,11 @@ QList<Command>& registry()
     return list;
 }
 
-// The library reports failures as lines of its logging category; the tool
-// collects them so that each failure is named with the library's reason,
-// next to the file it belongs to, instead of surfacing as loose lines.
+// The library writes its report lines to its logging category; the tool
+// collects them so that they do not surface as loose lines and shows them as
+// notes beside the file they belong to. Reasons come from the library's
+// results (errorString()), not from these lines.
 QStringList& capturedMessages()
-{
-    static QStringList list;
-    return list;
-}
-
-// The library's debug lines are where saving says why it refused a file (a
-// read-only directory or file, a RAW file); they are kept apart and only
-// looked at when a write fails.
-QStringList& capturedDebugLines()
 {
     static QStringList list;
     return list;
@@ -55,7 +46,8 @@ void captureHandler(QtMsgType type, const QMessageLogContext& context, const QSt
 {
     if (context.category && qstrcmp(context.category, "libPictavo") == 0)
     {
-        (type == QtDebugMsg ? capturedDebugLines() : capturedMessages()).append(message.simplified());
+        if (type != QtDebugMsg)
+            capturedMessages().append(message.simplified());
         return;
     }
     if (previousHandler())
@@ -67,7 +59,6 @@ struct CaptureInstaller
     CaptureInstaller()
     {
         previousHandler() = qInstallMessageHandler(captureHandler);
-        QLoggingCategory::setFilterRules(QStringLiteral("libPictavo.debug=true"));
     }
 };
 const CaptureInstaller captureInstaller;
@@ -183,7 +174,8 @@ QList<Option> writingOptions()
     return {
         {QStringLiteral("mode"), QStringLiteral("MODE"),
          QStringLiteral("where to write: image (default), sidecar, both, or fallback\n"
-                        "(the image, else the sidecar when the image cannot be written)"),
+                        "(the image, else the sidecar when the image cannot be written;\n"
+                        "the sidecar also takes what the image's format cannot hold)"),
          {QStringLiteral("image"), QStringLiteral("sidecar"), QStringLiteral("both"),
           QStringLiteral("fallback")}},
         readSidecarOption(),
@@ -253,7 +245,6 @@ void FileJob::field(const QString& label, const QString& value)
 
 QStringList takeLibraryMessages()
 {
-    capturedDebugLines().clear();
     QStringList messages;
     messages.swap(capturedMessages());
     return messages;
@@ -267,33 +258,34 @@ int libraryReportCount()
 namespace
 {
 
-/// Saves @p job's container; on failure records the reason. Returns where
-/// it wrote ("image", "sidecar", "image and sidecar"), null on failure.
+/// The library's reason of the container's last failure, without the file
+/// name the tool puts in front anyway.
+QString libraryReason(const FileJob& job)
+{
+    QString reason = job.container.errorString();
+    const QString prefix = job.file + QLatin1String(": ");
+    if (reason.startsWith(prefix))
+        reason.remove(0, prefix.size());
+    return reason;
+}
+
+/// Saves @p job's container. Returns where it wrote ("image", "sidecar",
+/// "image and sidecar"), null when nothing was written; records the failure
+/// when the save failed or stored less than the container holds.
 QString save(FileJob& job)
 {
-    capturedDebugLines().clear();
-    const int reports = libraryReportCount();
     const bool saved = job.container.applyChanges();
-    const QStringList lines = capturedDebugLines();
+    const Pictavo::SaveTargets targets = job.container.savedTargets();
     if (!saved)
-    {
-        // A refusal is the last thing saving says; an engine failure comes
-        // as a report line, which runFiles() adds anyway.
-        QString reason = QStringLiteral("cannot write metadata");
-        if (libraryReportCount() == reports && !lines.isEmpty())
-            reason += QLatin1String(": ") + lines.last();
-        job.fail(reason);
+        job.fail(QStringLiteral("cannot write metadata"));
+    else if (job.container.unsavedFamilies() != Pictavo::NoFamily)
+        job.fail(QStringLiteral("not all metadata was saved"));
+    // A save may have failed after writing one of its targets.
+    if (targets == Pictavo::SavedNowhere)
         return QString();
-    }
-    const auto wrote = [&lines](const char* text) {
-        return std::any_of(lines.begin(), lines.end(),
-                           [text](const QString& line) { return line.contains(QLatin1String(text)); });
-    };
-    const bool image = wrote("written to file.");
-    const bool sidecar = wrote("written to XMP sidecar.");
-    if (image && sidecar)
+    if (targets == (Pictavo::SavedToImage | Pictavo::SavedToSidecar))
         return QStringLiteral("image and sidecar");
-    return sidecar ? QStringLiteral("sidecar") : QStringLiteral("image");
+    return targets & Pictavo::SavedToSidecar ? QStringLiteral("sidecar") : QStringLiteral("image");
 }
 
 } // namespace
@@ -331,10 +323,11 @@ int runFiles(const Arguments& arguments, const QStringList& files, Access access
         else
             ok = work(job);
         QString savedTo;
-        if (ok && access == Access::Write && !job.unchanged)
+        const bool saving = ok && access == Access::Write && !job.unchanged;
+        if (saving)
         {
             savedTo = save(job);
-            ok = !savedTo.isNull();
+            ok = !savedTo.isNull() && job.error.isEmpty();
         }
 
         const QStringList messages = takeLibraryMessages();
@@ -343,10 +336,19 @@ int runFiles(const Arguments& arguments, const QStringList& files, Access access
         {
             rc = ExitFailed;
             QString reason = job.error.isEmpty() ? QStringLiteral("failed") : job.error;
-            if (!messages.isEmpty())
-                reason += QLatin1String(": ") + messages.join(QLatin1String("; "));
+            const QString library = libraryReason(job);
+            if (!library.isEmpty())
+                reason += QLatin1String(": ") + library;
             err() << "pictavo: " << printable(file) << ": " << printable(reason) << '\n';
             job.json = QJsonObject{{QStringLiteral("error"), reason}};
+        }
+        else if (saving)
+        {
+            // A save that went its own way (the sidecar instead of the image,
+            // a packet replaced) says so.
+            const QString note = libraryReason(job);
+            if (!note.isEmpty())
+                err() << "pictavo: " << printable(file) << ": note: " << printable(note) << '\n';
         }
         else
         {
@@ -358,16 +360,17 @@ int runFiles(const Arguments& arguments, const QStringList& files, Access access
         if (json)
         {
             job.json.insert(QStringLiteral("file"), file);
-            if (ok && access == Access::Write)
+            if (access == Access::Write && (ok || !savedTo.isNull()))
                 job.json.insert(QStringLiteral("savedTo"), savedTo.isNull() ? QJsonValue() : QJsonValue(savedTo));
             documents.append(job.json);
         }
+        else if (access == Access::Write && !savedTo.isNull())
+        {
+            out() << printable(file) << ": saved to " << savedTo << '\n';
+        }
         else if (ok && access == Access::Write)
         {
-            if (job.unchanged)
-                out() << printable(file) << ": unchanged\n";
-            else
-                out() << printable(file) << ": saved to " << savedTo << '\n';
+            out() << printable(file) << ": unchanged\n";
         }
         else if (ok)
         {

@@ -19,8 +19,9 @@ void printUsage(QTextStream& stream)
               "Commands:\n";
     for (const Tool::Command& command : Tool::commands())
         stream << "  " << command.name.leftJustified(13) << command.summary << '\n';
-    stream << "\nExit status: 0 when every file was done, 1 when some file failed\n"
-              "(each named on stderr with the reason), 2 for a usage error.\n";
+    stream << "\nExit status: 0 when every file was done, 1 when some file failed or was\n"
+              "saved without some of its metadata (each named on stderr with the reason),\n"
+              "2 for a usage error.\n";
     stream.flush();
 }
 
@@ -91,7 +92,8 @@ void printManPage()
                 << escape(option.help).replace(QLatin1Char('\n'), QLatin1Char(' ')) << '\n';
         }
     }
-    out << ".SH EXIT STATUS\n.TP\n0\nEvery file was done.\n.TP\n1\nSome file failed; each is "
+    out << ".SH EXIT STATUS\n.TP\n0\nEvery file was done.\n.TP\n1\nSome file failed, or was saved without "
+           "metadata its format cannot hold; each is "
            "named on standard error with the reason.\n.TP\n2\nThe command line was wrong; no "
            "file was touched.\n";
     out.flush();
