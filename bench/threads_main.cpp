@@ -6,7 +6,9 @@
 // library single-thread passes must agree. Prints files per second (median of
 // the interleaved repetitions) and the speed-up over one thread.
 //
-// Usage: pictavo_bench_threads --data=DIR [--repeat=5] [--threads=1,2,4,8]
+// Usage: pictavo_bench_threads --data=DIR [--repeat=5] [--threads=1,2,4,8] [--raw-lock=off]
+// (--raw-lock=off runs the raw side without its lock, to show what the lock
+// prevents: the wrong files are counted, not hidden.)
 
 #include "rawlock.h"
 #include "scan.h"
@@ -94,12 +96,15 @@ int main(int argc, char** argv)
     std::string data = "bench-data";
     int repeat = 5;
     std::vector<int> counts;
+    bool rawLock = true;
     for (int i = 1; i < argc; ++i)
     {
         if (std::strncmp(argv[i], "--data=", 7) == 0)
             data = argv[i] + 7;
         else if (std::strncmp(argv[i], "--repeat=", 9) == 0)
             repeat = std::max(1, std::atoi(argv[i] + 9));
+        else if (std::strcmp(argv[i], "--raw-lock=off") == 0)
+            rawLock = false;
         else if (std::strncmp(argv[i], "--threads=", 10) == 0)
             for (const QString& n : QString::fromLatin1(argv[i] + 10).split(QLatin1Char(',')))
                 counts.push_back(std::max(1, n.toInt()));
@@ -125,7 +130,7 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    const Side sides[] = {{"raw", scanRaw, true}, {"library", scanLibrary, false}};
+    const Side sides[] = {{"raw", scanRaw, rawLock}, {"library", scanLibrary, false}};
     // The single-thread passes: each side's reference, and both must agree.
     std::vector<quint64> reference[2];
     for (int s = 0; s < 2; ++s)

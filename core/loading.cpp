@@ -63,13 +63,6 @@ void mergeKeys(Data& target, const Data& source, const char* const (&keys)[N], b
     }
 }
 
-/// Reads an image's metadata, which parses its XMP, under the toolkit lock.
-void readMetadataLocked(Exiv2::Image& image)
-{
-    const XmpToolkitLock lock;
-    image.readMetadata();
-}
-
 } // namespace
 
 // Every caller drops the engine image right after, so its families are moved
@@ -125,7 +118,7 @@ bool Pictavo::load(const QString& filePath) const
 
     bool result = guarded(QStringLiteral("Cannot load metadata from file "), false, [&] {
         Engine::ImagePtr image = Engine::openLocalFile(filePath);
-        readMetadataLocked(*image);
+        readImageMetadata(*image);
         d->takeFrom(*image);
         return true;
     });
@@ -139,7 +132,7 @@ bool Pictavo::load(const QString& filePath) const
 
     return guarded(QStringLiteral("Cannot load XMP sidecar"), result, [&] {
         Engine::ImagePtr sidecar = Engine::openLocalFile(sidecarInfo.filePath());
-        readMetadataLocked(*sidecar);
+        readImageMetadata(*sidecar);
         MetadataSnapshot& s = d->snapshot();
         s.xmp = sidecar->xmpData();
         mergeKeys<Exiv2::ExifData, Exiv2::ExifKey>(s.exif, sidecar->exifData(), exifMirrorKeys, true);
@@ -158,7 +151,7 @@ bool Pictavo::loadFromData(const QByteArray& imageBytes) const
     return guarded(QStringLiteral("Cannot load metadata using Exiv2 "), false, [&] {
         Engine::ImagePtr image = Engine::openMemory(imageBytes);
         d->filePath = QString();
-        readMetadataLocked(*image);
+        readImageMetadata(*image);
         d->takeFrom(*image);
         return true;
     });

@@ -252,7 +252,7 @@ bool Pictavo::Private::writeMetadataInto(Exiv2::Image& image, const QFileInfo& f
         // Read in place: saving must neither copy nor detach the snapshot.
         const MetadataSnapshot& s = snapshotInPlace();
         // Reading parses the file's XMP and writing serialises ours.
-        const XmpToolkitLock lock;
+        const EngineXmpCallLock lock;
         image.readMetadata();
 
         const bool wroteComment = Engine::isWritable(image, Exiv2::mdComment);

@@ -20,10 +20,7 @@ public:
     void load(Engine::ImagePtr opened)
     {
         image = std::move(opened);
-        {
-            const XmpToolkitLock lock;   // reading parses the XMP
-            image->readMetadata();
-        }
+        readImageMetadata(*image);
         manager.reset(new Exiv2::PreviewManager(*image));
         const Exiv2::PreviewPropertiesList list = manager->getPreviewProperties();
         // The engine lists the smallest first; callers want the largest first.
