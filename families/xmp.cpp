@@ -40,9 +40,7 @@ QString withLineBreaks(QString text, bool replaceLineBreaks)
 /// and flags changed on the stream they write to.
 std::string printed(const Exiv2::Xmpdatum& datum)
 {
-    std::ostringstream stream;
-    datum.write(stream);
-    return stream.str();
+    return printedValue(datum);
 }
 
 /// The form in which one alternative is handed to a language-alternative
