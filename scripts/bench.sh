@@ -47,7 +47,7 @@ case "$mode" in
       valgrind --tool=callgrind --callgrind-out-file="$out" \
         "$build/bench/pictavo_bench" --scan-once=$side --data="$data" >"$build/callgrind-$side.log" 2>&1
       count[$side]=$(grep -m1 '^summary:' "$out" | awk '{print $2}')
-      echo "$side: ${count[$side]} instructions ($(tail -c 200 "$build/callgrind-$side.log" | tail -n 1))"
+      echo "$side: ${count[$side]} instructions ($(grep -o '[0-9]* files, checksum [0-9a-f]*' "$build/callgrind-$side.log"))"
     done
     raw=$((count[raw] - count[none]))
     library=$((count[library] - count[none]))
