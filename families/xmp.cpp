@@ -36,8 +36,9 @@ QString withLineBreaks(QString text, bool replaceLineBreaks)
 }
 
 /// The engine's printed form of a property, as its XMP tables interpret it.
-/// Each property gets a fresh stream: the engine's printers leave precision
-/// and flags changed on the stream they write to.
+/// Each property is printed into a stream in the state of a new one: the
+/// engine's printers leave precision and flags changed on the stream they
+/// write to.
 std::string printed(const Exiv2::Xmpdatum& datum)
 {
     return printedValue(datum);
