@@ -286,6 +286,31 @@ void fillOtherMetadata(Exiv2::Image& image, int index)
     xmp["Xmp.xmp.CreateDate"] = taken.toString(Qt::ISODate).toStdString();
 }
 
+// Older writers spelled the prefix of the xmp namespace "xap:". The packet is
+// stored exactly as written (the engine does not re-encode it), with Exif
+// beside it; such packets change the XMP toolkit's prefix map while they are
+// parsed, so they must be among the files a threaded scan compares.
+void fillOldPacketMetadata(Exiv2::Image& image, int index)
+{
+    fillOtherMetadata(image, index + 500);
+    const QDateTime taken = QDateTime(QDate(2006, 3, 1), QTime(9, 0)).addSecs(index * 7211LL);
+    const std::string date = taken.toString(Qt::ISODate).toStdString();
+    const std::string packet =
+        "<?xpacket begin=\"\xef\xbb\xbf\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
+        "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+        "<rdf:Description rdf:about=\"\" xmlns:xap=\"http://ns.adobe.com/xap/1.0/\""
+        " xmlns:tiff=\"http://ns.adobe.com/tiff/1.0/\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\""
+        " xmlns:photoshop=\"http://ns.adobe.com/photoshop/1.0/\">"
+        "<xap:CreateDate>" + date + "</xap:CreateDate><xap:ModifyDate>" + date + "</xap:ModifyDate>"
+        "<xap:CreatorTool>Photo Editor 7.0</xap:CreatorTool><xap:Rating>" + std::to_string(index % 6) + "</xap:Rating>"
+        "<tiff:Orientation>" + std::to_string(1 + index % 8) + "</tiff:Orientation>"
+        "<photoshop:City>Lausanne</photoshop:City>"
+        "<dc:subject><rdf:Bag><rdf:li>archive</rdf:li><rdf:li>old " + std::to_string(index) + "</rdf:li></rdf:Bag></dc:subject>"
+        "</rdf:Description></rdf:RDF></x:xmpmeta>\n<?xpacket end=\"w\"?>";
+    image.setXmpPacket(packet);
+    image.writeXmpFromPacket(true);
+}
+
 bool writeFile(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
@@ -308,6 +333,7 @@ int main(int argc, char** argv)
     const int width = argc > 4 ? std::atoi(argv[3]) : 4000;
     const int height = argc > 4 ? std::atoi(argv[4]) : 3000;
     const int others = qMax(2, count / 200); // of each: TIFF and PNG
+    const int old = qMax(4, count / 20);     // JPEGs with a "xap:" packet
     if (!QDir().mkpath(outDir))
         return 1;
 
@@ -340,6 +366,11 @@ int main(int argc, char** argv)
             make(QStringLiteral("EXPORT_%1.png").arg(i, 4, 10, QLatin1Char('0')), png,
                  [&](Exiv2::Image& image) { fillOtherMetadata(image, i); });
         }
+        // Last: parsing their packets here changes the generator's own
+        // prefix map, which must not reach the packets written before.
+        for (int i = 0; i < old; ++i)
+            make(QStringLiteral("OLD_%1.JPG").arg(i, 4, 10, QLatin1Char('0')), jpeg,
+                 [&](Exiv2::Image& image) { fillOldPacketMetadata(image, i); });
     }
     catch (const std::exception& error)
     {
@@ -347,7 +378,7 @@ int main(int argc, char** argv)
         return 1;
     }
     Exiv2::XmpParser::terminate();
-    std::printf("%d JPEG (%dx%d, %lld bytes of pixels each), %d TIFF, %d PNG in %s\n", count, width,
-                height, static_cast<long long>(jpeg.size()), others, others, argv[1]);
+    std::printf("%d JPEG (%dx%d, %lld bytes of pixels each), %d TIFF, %d PNG, %d JPEG with \"xap:\" packets in %s\n",
+                count, width, height, static_cast<long long>(jpeg.size()), others, others, old, argv[1]);
     return 0;
 }

@@ -6,6 +6,7 @@
 #include "scan.h"
 
 #include <pictavo/pictavo.h>
+#include <pictavo/pictavopreviews.h>
 
 #include "core/enginecompat_p.h"
 
@@ -16,6 +17,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <sstream>
 
 namespace Bench
@@ -89,6 +91,21 @@ void BM_LoadFile_Raw(benchmark::State& state)
         Engine::ImagePtr image = Engine::openLocalFile(samplePath());
         image->readMetadata();
         benchmark::DoNotOptimize(image->exifData().count());
+    }
+}
+
+// A photo manager's load and preview list of one file: the previews opened
+// by path (the file's metadata read a second time), or from the loaded
+// container.
+void BM_LoadAndPreviews(benchmark::State& state, bool fromContainer)
+{
+    for (auto _ : state)
+    {
+        Pictavo meta;
+        meta.load(samplePath());
+        const std::unique_ptr<PictavoIface::PictavoPreviews> previews(
+            fromContainer ? new PictavoIface::PictavoPreviews(meta) : new PictavoIface::PictavoPreviews(samplePath()));
+        benchmark::DoNotOptimize(previews->count());
     }
 }
 
@@ -583,6 +600,8 @@ void registerOperationBenchmarks()
 {
     benchmark::RegisterBenchmark("BM_LoadFile/library", BM_LoadFile_Library);
     benchmark::RegisterBenchmark("BM_LoadFile/raw", BM_LoadFile_Raw);
+    benchmark::RegisterBenchmark("BM_LoadFile/and_previews_by_path", BM_LoadAndPreviews, false);
+    benchmark::RegisterBenchmark("BM_LoadFile/and_previews_from_container", BM_LoadAndPreviews, true);
     benchmark::RegisterBenchmark("BM_LoadFromData/library", BM_LoadFromData_Library);
     benchmark::RegisterBenchmark("BM_LoadFromData/raw", BM_LoadFromData_Raw);
     registerGetters();

@@ -1,7 +1,10 @@
 // The scan through the raw engine, written as a careful application would:
-// one image object, every family read in place, engine keys built once, no
-// copies of the metadata. It follows the library's documented reading rules,
-// so the two sides produce the same record.
+// one image object, every family read in place and walked once (the datums a
+// property needs are picked out by IFD and tag, XMP prefix and property name,
+// IPTC record and dataset, with no key text parsed per property), one reused
+// stream for the printed values, engine strings until the record needs Qt's.
+// It follows the library's documented reading rules, so the two sides produce
+// the same record.
 
 #include "scan.h"
 
@@ -11,6 +14,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -24,128 +28,6 @@ namespace
 {
 
 namespace Engine = PictavoIface::Engine;
-
-template <typename Key>
-struct Keys
-{
-    explicit Keys(std::initializer_list<const char*> names)
-    {
-        for (const char* name : names)
-            keys.emplace_back(name);
-    }
-    std::vector<Key> keys;
-};
-
-QString latin1(const std::string& text)
-{
-    return QString::fromLatin1(text.c_str()); // up to the first NUL, as the library reads
-}
-
-QDateTime parseDate(const std::string& text)
-{
-    return QDateTime::fromString(latin1(text), Qt::ISODate);
-}
-
-QDateTime readDateTime(const Exiv2::ExifData& exif, const Exiv2::XmpData& xmp, const Exiv2::IptcData& iptc)
-{
-    static const Keys<Exiv2::ExifKey> exifKeys{
-        "Exif.Photo.DateTimeOriginal", "Exif.Photo.DateTimeDigitized", "Exif.Image.DateTime"};
-    static const Keys<Exiv2::XmpKey> xmpKeys{
-        "Xmp.exif.DateTimeOriginal", "Xmp.exif.DateTimeDigitized", "Xmp.photoshop.DateCreated",
-        "Xmp.xmp.CreateDate", "Xmp.tiff.DateTime", "Xmp.xmp.ModifyDate", "Xmp.xmp.MetadataDate",
-        "Xmp.video.DateTimeOriginal", "Xmp.video.DateUTC", "Xmp.video.ModificationDate",
-        "Xmp.video.DateTimeDigitized"};
-    static const Keys<Exiv2::IptcKey> iptcKeys{
-        "Iptc.Application2.DateCreated", "Iptc.Application2.TimeCreated",
-        "Iptc.Application2.DigitizationDate", "Iptc.Application2.DigitizationTime"};
-    for (const auto& key : exifKeys.keys)
-    {
-        const auto it = exif.findKey(key);
-        if (it != exif.end())
-        {
-            const QDateTime value = parseDate(it->toString());
-            if (value.isValid())
-                return value;
-        }
-    }
-    for (const auto& key : xmpKeys.keys)
-    {
-        const auto it = xmp.findKey(key);
-        if (it != xmp.end())
-        {
-            const QDateTime value = parseDate(it->toString());
-            if (value.isValid())
-                return value;
-        }
-    }
-    for (size_t i = 0; i < iptcKeys.keys.size(); i += 2)
-    {
-        const auto date = iptc.findKey(iptcKeys.keys[i]);
-        const auto time = iptc.findKey(iptcKeys.keys[i + 1]);
-        if (date == iptc.end() || time == iptc.end())
-            continue;
-        const QDateTime value(QDate::fromString(latin1(date->toString()), Qt::ISODate),
-                              QTime::fromString(latin1(time->toString()), Qt::ISODate));
-        if (value.isValid())
-            return value;
-    }
-    return QDateTime();
-}
-
-// The stored text of an XMP property, decoded as the library decodes it;
-// null when there is none.
-QString xmpText(const Exiv2::XmpData& xmp, const Exiv2::XmpKey& key)
-{
-    const auto it = xmp.findKey(key);
-    return it == xmp.end() ? QString() : QString::fromUtf8(it->toString().c_str());
-}
-
-bool exifUnsigned(const Exiv2::ExifData& exif, const Exiv2::ExifKey& key, long& value)
-{
-    const auto it = exif.findKey(key);
-    if (it == exif.end() || it->count() == 0)
-        return false;
-    value = static_cast<long>(Engine::toUint32(it->value(), 0));
-    return true;
-}
-
-int readOrientation(const Exiv2::ExifData& exif, const Exiv2::XmpData& xmp)
-{
-    static const Exiv2::XmpKey xmpKey("Xmp.tiff.Orientation");
-    static const Keys<Exiv2::ExifKey> minolta{"Exif.MinoltaCs7D.Rotation", "Exif.MinoltaCs5D.Rotation"};
-    static const Exiv2::ExifKey exifKey("Exif.Image.Orientation");
-    bool isNumber = false;
-    long value = xmpText(xmp, xmpKey).toLong(&isNumber, 10);
-    if (isNumber)
-        return static_cast<int>(value);
-    for (const auto& key : minolta.keys)
-        if (exifUnsigned(exif, key, value))
-            return value == 76 ? 6 : value == 82 ? 8 : 1;
-    if (exifUnsigned(exif, exifKey, value))
-        return static_cast<int>(value);
-    return 0;
-}
-
-QSize readDimensions(const Exiv2::ExifData& exif, const Exiv2::XmpData& xmp)
-{
-    static const Keys<Exiv2::ExifKey> exifKeys{"Exif.Photo.PixelXDimension", "Exif.Photo.PixelYDimension",
-                                               "Exif.Image.ImageWidth", "Exif.Image.ImageLength"};
-    static const Keys<Exiv2::XmpKey> xmpKeys{"Xmp.tiff.ImageWidth", "Xmp.tiff.ImageLength",
-                                             "Xmp.exif.PixelXDimension", "Xmp.exif.PixelYDimension"};
-    long width = 0, height = 0;
-    for (size_t i = 0; i < 4; i += 2)
-        if (exifUnsigned(exif, exifKeys.keys[i], width) && exifUnsigned(exif, exifKeys.keys[i + 1], height))
-            return QSize(static_cast<int>(width), static_cast<int>(height));
-    for (size_t i = 0; i < 4; i += 2)
-    {
-        bool hasWidth = false, hasHeight = false;
-        const int w = xmpText(xmp, xmpKeys.keys[i]).toInt(&hasWidth, 10);
-        const int h = xmpText(xmp, xmpKeys.keys[i + 1]).toInt(&hasHeight, 10);
-        if (hasWidth && hasHeight)
-            return QSize(w, h);
-    }
-    return QSize(-1, -1);
-}
 
 // Numbers in XMP text, parsed as the library's Qt parsers do (blanks around
 // them, an optional sign, the C locale; 0 for anything else), without
@@ -279,20 +161,258 @@ bool firstDataByte(const Exiv2::Exifdatum& datum, char& first)
     return true;
 }
 
-bool exifCoordinate(const Exiv2::ExifData& exif, const Exiv2::ExifKey& refKey, const Exiv2::ExifKey& key,
-                    char negative, double& value)
+
+// A whole number in XMP text as QString::toLong / toInt read it (blanks
+// around it, an optional sign, base 10; false for anything else or beyond
+// the range).
+bool parseWhole(const std::string& text, long long minimum, long long maximum, long long& value)
 {
-    const auto ref = exif.findKey(refKey);
-    char letter = 0;
-    if (ref == exif.end() || !firstDataByte(*ref, letter))
+    const char* begin = text.c_str();
+    const char* end = begin + std::strlen(begin); // up to the first NUL, as the library decodes
+    if (!isAscii(begin, end))
+    {
+        bool ok = false;
+        value = QString::fromUtf8(begin, static_cast<int>(end - begin)).toLongLong(&ok, 10);
+        return ok && value >= minimum && value <= maximum;
+    }
+    trim(begin, end);
+    const bool negative = begin != end && *begin == '-';
+    if (begin != end && (*begin == '-' || *begin == '+'))
+        ++begin;
+    if (begin == end)
         return false;
-    const auto it = exif.findKey(key);
-    if (it == exif.end() || it->count() != 3)
+    unsigned long long magnitude = 0;
+    const unsigned long long limit = negative ? static_cast<unsigned long long>(-(minimum + 1)) + 1
+                                              : static_cast<unsigned long long>(maximum);
+    for (; begin != end; ++begin)
+    {
+        if (*begin < '0' || *begin > '9')
+            return false;
+        magnitude = magnitude * 10 + static_cast<unsigned>(*begin - '0');
+        if (magnitude > limit)
+            return false;
+    }
+    value = negative ? static_cast<long long>(0 - magnitude) : static_cast<long long>(magnitude);
+    return true;
+}
+
+// ---- the datums the composite properties read, found in one walk ----
+
+enum ExifSlot
+{
+    ExifDateOriginal, ExifDateDigitized, ExifDateTime, ExifOrientation, ExifMinolta7D, ExifMinolta5D,
+    ExifPixelX, ExifPixelY, ExifWidth, ExifLength, ExifAltitudeRef, ExifAltitude, ExifLatitudeRef,
+    ExifLatitude, ExifLongitudeRef, ExifLongitude, ExifUserComment, ExifDescription, ExifSlotCount
+};
+
+enum XmpSlot
+{
+    XmpDateOriginal, XmpDateDigitized, XmpPhotoshopDate, XmpCreateDate, XmpTiffDateTime, XmpModifyDate,
+    XmpMetadataDate, XmpVideoDateOriginal, XmpVideoDateUtc, XmpVideoModification, XmpVideoDigitized,
+    XmpOrientation, XmpWidth, XmpLength, XmpPixelX, XmpPixelY, XmpAltitudeRef, XmpAltitude, XmpLatitude,
+    XmpLongitude, XmpSubject, XmpSlotCount
+};
+
+enum IptcSlot { IptcDate, IptcTime, IptcDigitizationDate, IptcDigitizationTime, IptcSlotCount };
+
+struct ExifTag
+{
+    int ifd;
+    uint16_t tag;
+};
+
+// The (IFD, tag) of each Exif slot, taken from the engine's keys once.
+const std::vector<ExifTag>& exifTags()
+{
+    static const std::vector<ExifTag> tags = [] {
+        const char* const names[ExifSlotCount] = {
+            "Exif.Photo.DateTimeOriginal", "Exif.Photo.DateTimeDigitized", "Exif.Image.DateTime",
+            "Exif.Image.Orientation", "Exif.MinoltaCs7D.Rotation", "Exif.MinoltaCs5D.Rotation",
+            "Exif.Photo.PixelXDimension", "Exif.Photo.PixelYDimension", "Exif.Image.ImageWidth",
+            "Exif.Image.ImageLength", "Exif.GPSInfo.GPSAltitudeRef", "Exif.GPSInfo.GPSAltitude",
+            "Exif.GPSInfo.GPSLatitudeRef", "Exif.GPSInfo.GPSLatitude", "Exif.GPSInfo.GPSLongitudeRef",
+            "Exif.GPSInfo.GPSLongitude", "Exif.Photo.UserComment", "Exif.Image.ImageDescription"};
+        std::vector<ExifTag> result;
+        for (const char* name : names)
+        {
+            const Exiv2::ExifKey key(name);
+            result.push_back({static_cast<int>(key.ifdId()), key.tag()});
+        }
+        return result;
+    }();
+    return tags;
+}
+
+struct XmpName
+{
+    const char* prefix;
+    const char* property;
+};
+
+const XmpName xmpNames[XmpSlotCount] = {
+    {"exif", "DateTimeOriginal"}, {"exif", "DateTimeDigitized"}, {"photoshop", "DateCreated"},
+    {"xmp", "CreateDate"}, {"tiff", "DateTime"}, {"xmp", "ModifyDate"}, {"xmp", "MetadataDate"},
+    {"video", "DateTimeOriginal"}, {"video", "DateUTC"}, {"video", "ModificationDate"},
+    {"video", "DateTimeDigitized"}, {"tiff", "Orientation"}, {"tiff", "ImageWidth"}, {"tiff", "ImageLength"},
+    {"exif", "PixelXDimension"}, {"exif", "PixelYDimension"}, {"exif", "GPSAltitudeRef"},
+    {"exif", "GPSAltitude"}, {"exif", "GPSLatitude"}, {"exif", "GPSLongitude"}, {"dc", "subject"}};
+
+/// The first datum of each slot, as a look-up by key finds it.
+struct Found
+{
+    const Exiv2::Exifdatum* exif[ExifSlotCount] = {};
+    const Exiv2::Xmpdatum* xmp[XmpSlotCount] = {};
+    const Exiv2::Iptcdatum* iptc[IptcSlotCount] = {};
+    bool hasExif = false;
+};
+
+void noteExif(Found& found, const Exiv2::Exifdatum& datum)
+{
+    const int ifd = static_cast<int>(datum.ifdId());
+    const uint16_t tag = datum.tag();
+    const std::vector<ExifTag>& tags = exifTags();
+    for (int slot = 0; slot < ExifSlotCount; ++slot)
+        if (tags[static_cast<size_t>(slot)].tag == tag && tags[static_cast<size_t>(slot)].ifd == ifd
+            && !found.exif[slot])
+            found.exif[slot] = &datum;
+}
+
+void walkXmp(Found& found, const Exiv2::XmpData& xmp)
+{
+    for (const auto& datum : xmp)
+    {
+        const std::string prefix = datum.groupName();
+        const std::string property = datum.tagName();
+        for (int slot = 0; slot < XmpSlotCount; ++slot)
+            if (!found.xmp[slot] && prefix == xmpNames[slot].prefix && property == xmpNames[slot].property)
+                found.xmp[slot] = &datum;
+    }
+}
+
+/// Walks the IPTC data once: the date slots, and the keywords when asked for.
+void walkIptc(Found& found, const Exiv2::IptcData& iptc, QStringList* keywords)
+{
+    using Sets = Exiv2::IptcDataSets;
+    const uint16_t tags[IptcSlotCount] = {Sets::DateCreated, Sets::TimeCreated, Sets::DigitizationDate,
+                                          Sets::DigitizationTime};
+    for (const auto& datum : iptc)
+    {
+        if (datum.record() != Sets::application2)
+            continue;
+        const uint16_t tag = datum.tag();
+        if (tag == Sets::Keywords)
+        {
+            if (keywords)
+                *keywords << QString::fromUtf8(datum.toString().c_str());
+            continue;
+        }
+        for (int slot = 0; slot < IptcSlotCount; ++slot)
+            if (tag == tags[slot] && !found.iptc[slot])
+                found.iptc[slot] = &datum;
+    }
+}
+
+Found findAll(const Exiv2::ExifData& exif, const Exiv2::XmpData& xmp, const Exiv2::IptcData& iptc)
+{
+    Found found;
+    found.hasExif = !exif.empty();
+    for (const auto& datum : exif)
+        noteExif(found, datum);
+    walkXmp(found, xmp);
+    walkIptc(found, iptc, nullptr);
+    return found;
+}
+
+// ---- the composite properties ----
+
+QDateTime parseDate(const std::string& text)
+{
+    return QDateTime::fromString(QString::fromLatin1(text.c_str()), Qt::ISODate);
+}
+
+QDateTime readDateTime(const Found& f)
+{
+    for (int slot : {ExifDateOriginal, ExifDateDigitized, ExifDateTime})
+        if (f.exif[slot])
+        {
+            const QDateTime value = parseDate(f.exif[slot]->toString());
+            if (value.isValid())
+                return value;
+        }
+    for (int slot = XmpDateOriginal; slot <= XmpVideoDigitized; ++slot)
+        if (f.xmp[slot])
+        {
+            const QDateTime value = parseDate(f.xmp[slot]->toString());
+            if (value.isValid())
+                return value;
+        }
+    for (int slot = IptcDate; slot < IptcSlotCount; slot += 2)
+    {
+        if (!f.iptc[slot] || !f.iptc[slot + 1])
+            continue;
+        const QDateTime value(QDate::fromString(QString::fromLatin1(f.iptc[slot]->toString().c_str()), Qt::ISODate),
+                              QTime::fromString(QString::fromLatin1(f.iptc[slot + 1]->toString().c_str()), Qt::ISODate));
+        if (value.isValid())
+            return value;
+    }
+    return QDateTime();
+}
+
+bool exifUnsigned(const Exiv2::Exifdatum* datum, long& value)
+{
+    if (!datum || datum->count() == 0)
+        return false;
+    value = static_cast<long>(Engine::toUint32(datum->value(), 0));
+    return true;
+}
+
+bool xmpWhole(const Exiv2::Xmpdatum* datum, long long minimum, long long maximum, long long& value)
+{
+    return datum && parseWhole(datum->toString(), minimum, maximum, value);
+}
+
+int readOrientation(const Found& f)
+{
+    long long number = 0;
+    if (xmpWhole(f.xmp[XmpOrientation], LLONG_MIN, LLONG_MAX, number))
+        return static_cast<int>(number);
+    long value = 0;
+    for (int slot : {ExifMinolta7D, ExifMinolta5D})
+        if (exifUnsigned(f.exif[slot], value))
+            return value == 76 ? 6 : value == 82 ? 8 : 1;
+    if (exifUnsigned(f.exif[ExifOrientation], value))
+        return static_cast<int>(value);
+    return 0;
+}
+
+QSize readDimensions(const Found& f)
+{
+    long width = 0, height = 0;
+    for (int slot : {ExifPixelX, ExifWidth})
+        if (exifUnsigned(f.exif[slot], width) && exifUnsigned(f.exif[slot + 1], height))
+            return QSize(static_cast<int>(width), static_cast<int>(height));
+    for (int slot : {XmpWidth, XmpPixelX})
+    {
+        long long w = 0, h = 0;
+        const bool hasWidth = xmpWhole(f.xmp[slot], INT_MIN, INT_MAX, w);
+        const bool hasHeight = xmpWhole(f.xmp[slot + 1], INT_MIN, INT_MAX, h);
+        if (hasWidth && hasHeight)
+            return QSize(static_cast<int>(w), static_cast<int>(h));
+    }
+    return QSize(-1, -1);
+}
+
+bool exifCoordinate(const Exiv2::Exifdatum* ref, const Exiv2::Exifdatum* datum, char negative, double& value)
+{
+    char letter = 0;
+    if (!ref || !firstDataByte(*ref, letter))
+        return false;
+    if (!datum || datum->count() != 3)
         return false;
     double result = 0;
     for (int i = 0; i < 3; ++i)
     {
-        Exiv2::Rational r = Engine::toRational(it->value(), i);
+        Exiv2::Rational r = Engine::toRational(datum->value(), i);
         if (r.second == 0 && !(i == 2 && r.first == 0))
             return false;
         if (r.second == 0)
@@ -304,21 +424,15 @@ bool exifCoordinate(const Exiv2::ExifData& exif, const Exiv2::ExifKey& refKey, c
     return true;
 }
 
-bool readGps(const Exiv2::ExifData& exif, const Exiv2::XmpData& xmp, ScanRecord& record)
+bool readGps(const Found& f, ScanRecord& record)
 {
-    static const Exiv2::XmpKey altRef("Xmp.exif.GPSAltitudeRef"), alt("Xmp.exif.GPSAltitude"),
-        lat("Xmp.exif.GPSLatitude"), lon("Xmp.exif.GPSLongitude");
-    static const Exiv2::ExifKey exifAltRef("Exif.GPSInfo.GPSAltitudeRef"), exifAlt("Exif.GPSInfo.GPSAltitude"),
-        latRef("Exif.GPSInfo.GPSLatitudeRef"), exifLat("Exif.GPSInfo.GPSLatitude"),
-        lonRef("Exif.GPSInfo.GPSLongitudeRef"), exifLon("Exif.GPSInfo.GPSLongitude");
-
     // Altitude: the XMP fraction "n/d" when it and its reference are there,
     // else the Exif rational; 0 when absent or of a zero denominator.
     record.altitude = 0;
-    const auto xr = xmp.findKey(altRef);
-    const auto xa = xr != xmp.end() ? xmp.findKey(alt) : xmp.end();
-    const std::string refText = xr != xmp.end() ? xr->toString() : std::string();
-    const std::string altText = xa != xmp.end() ? xa->toString() : std::string();
+    const Exiv2::Xmpdatum* xr = f.xmp[XmpAltitudeRef];
+    const Exiv2::Xmpdatum* xa = xr ? f.xmp[XmpAltitude] : nullptr;
+    const std::string refText = xr ? xr->toString() : std::string();
+    const std::string altText = xa ? xa->toString() : std::string();
     if (*refText.c_str() && *altText.c_str())
     {
         const char* text = altText.c_str();
@@ -332,49 +446,35 @@ bool readGps(const Exiv2::ExifData& exif, const Exiv2::XmpData& xmp, ScanRecord&
     }
     else
     {
-        const auto er = exif.findKey(exifAltRef);
         char below = 0;
-        if (er != exif.end() && firstDataByte(*er, below))
+        const Exiv2::Exifdatum* er = f.exif[ExifAltitudeRef];
+        const Exiv2::Exifdatum* ea = f.exif[ExifAltitude];
+        if (er && firstDataByte(*er, below) && ea && ea->count() > 0)
         {
-            const auto ea = exif.findKey(exifAlt);
-            if (ea != exif.end() && ea->count() > 0)
+            const Exiv2::Rational r = Engine::toRational(ea->value(), 0);
+            if (r.second != 0)
             {
-                const Exiv2::Rational r = Engine::toRational(ea->value(), 0);
-                if (r.second != 0)
-                {
-                    const double altitude = static_cast<double>(r.first) / static_cast<double>(r.second);
-                    record.altitude = below == 1 ? -altitude : altitude;
-                }
+                const double altitude = static_cast<double>(r.first) / static_cast<double>(r.second);
+                record.altitude = below == 1 ? -altitude : altitude;
             }
         }
     }
 
-    auto coordinate = [&](const Exiv2::XmpKey& key, const Exiv2::ExifKey& ref, const Exiv2::ExifKey& exifKey,
-                          char negative, double& value) {
-        const auto it = xmp.findKey(key);
-        if (it != xmp.end() && parseCoordinate(it->toString().c_str(), value))
+    auto coordinate = [&](int xmpSlot, int refSlot, int exifSlot, char negative, double& value) {
+        const Exiv2::Xmpdatum* it = f.xmp[xmpSlot];
+        if (it && parseCoordinate(it->toString().c_str(), value))
             return true;
-        return exifCoordinate(exif, ref, exifKey, negative, value);
+        return exifCoordinate(f.exif[refSlot], f.exif[exifSlot], negative, value);
     };
-    return coordinate(lat, latRef, exifLat, 'S', record.latitude)
-        && coordinate(lon, lonRef, exifLon, 'W', record.longitude);
+    return coordinate(XmpLatitude, ExifLatitudeRef, ExifLatitude, 'S', record.latitude)
+        && coordinate(XmpLongitude, ExifLongitudeRef, ExifLongitude, 'W', record.longitude);
 }
 
-QStringList readIptcKeywords(const Exiv2::IptcData& iptc)
+QStringList readXmpKeywords(const Found& f)
 {
     QStringList keywords;
-    for (const auto& datum : iptc)
-        if (datum.record() == Exiv2::IptcDataSets::application2 && datum.tag() == Exiv2::IptcDataSets::Keywords)
-            keywords << QString::fromUtf8(datum.toString().c_str());
-    return keywords;
-}
-
-QStringList readXmpKeywords(const Exiv2::XmpData& xmp)
-{
-    static const Exiv2::XmpKey key("Xmp.dc.subject");
-    QStringList keywords;
-    const auto it = xmp.findKey(key);
-    if (it == xmp.end() || it->typeId() != Exiv2::xmpBag)
+    const Exiv2::Xmpdatum* it = f.xmp[XmpSubject];
+    if (!it || it->typeId() != Exiv2::xmpBag)
         return keywords;
     const long count = it->count();
     for (long i = 0; i < count; ++i)
@@ -442,23 +542,20 @@ QString decodeComment(const Exiv2::Exifdatum& datum)
     return decodeTextBytes(text); // "Jis" does not occur in the data set
 }
 
-QString readCaption(const Exiv2::ExifData& exif)
+
+QString readCaption(const Found& f)
 {
-    static const Exiv2::ExifKey userComment("Exif.Photo.UserComment");
-    static const Exiv2::ExifKey description("Exif.Image.ImageDescription");
-    if (exif.empty())
+    if (!f.hasExif)
         return QString();
-    auto it = exif.findKey(userComment);
-    if (it != exif.end())
+    if (f.exif[ExifUserComment])
     {
-        const QString text = decodeComment(*it);
+        const QString text = decodeComment(*f.exif[ExifUserComment]);
         if (!text.trimmed().isEmpty())
             return text;
     }
-    it = exif.findKey(description);
-    if (it == exif.end())
+    if (!f.exif[ExifDescription])
         return QString();
-    const QString text = decodeComment(*it);
+    const QString text = decodeComment(*f.exif[ExifDescription]);
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty() || trimmed == QLatin1String("SONY DSC")
         || trimmed == QLatin1String("OLYMPUS DIGITAL CAMERA") || trimmed == QLatin1String("MINOLTA DIGITAL CAMERA"))
@@ -466,31 +563,57 @@ QString readCaption(const Exiv2::ExifData& exif)
     return text;
 }
 
-QMap<QString, QString> readExifList(const Exiv2::ExifData& exif)
+/// One stream for every printed value, reset before each: some print
+/// functions leave their precision or flags set.
+class Printer
 {
-    QMap<QString, QString> list;
+public:
+    const std::string& print(const Exiv2::Exifdatum& datum)
+    {
+        stream_.str(std::string());
+        stream_.clear();
+        stream_.flags(flags_);
+        stream_.precision(precision_);
+        stream_.width(0);
+        stream_.fill(' ');
+        datum.write(stream_, nullptr);
+        text_ = stream_.str();
+        return text_;
+    }
+
+private:
+    std::ostringstream stream_;
+    const std::ios_base::fmtflags flags_ = stream_.flags();
+    const std::streamsize precision_ = stream_.precision();
+    std::string text_;
+};
+
+/// The Exif walk of the scan: the slots and the data list in one pass.
+void walkExif(Found& found, const Exiv2::ExifData& exif, QMap<QString, QString>* list)
+{
+    static const Exiv2::ExifKey commentKey("Exif.Photo.UserComment");
+    static const Exiv2::ExifKey dngKey("Exif.Image.0x935c");
+    static const int commentIfd = static_cast<int>(commentKey.ifdId());
+    static const int dngIfd = static_cast<int>(dngKey.ifdId());
+    thread_local Printer printer;
+    found.hasExif = !exif.empty();
     for (const auto& datum : exif)
     {
-        const QString key = QString::fromLatin1(datum.key().c_str());
+        noteExif(found, datum);
+        if (!list)
+            continue;
+        const int ifd = static_cast<int>(datum.ifdId());
+        const uint16_t tag = datum.tag();
         QString value;
-        if (datum.groupName() == "Photo" && datum.tag() == 0x9286)
-        {
+        if (ifd == commentIfd && tag == commentKey.tag())
             value = decodeComment(datum);
-        }
-        else if (datum.groupName() == "Image" && datum.tag() == 0x935c)
-        {
+        else if (ifd == dngIfd && tag == dngKey.tag())
             value = QString::number(static_cast<qlonglong>(datum.size()));
-        }
         else
-        {
-            std::ostringstream os; // fresh: some print functions leave their precision set
-            os << datum;
-            value = QString::fromLocal8Bit(os.str().c_str());
-        }
+            value = QString::fromLocal8Bit(printer.print(datum).c_str());
         value.replace(QLatin1Char('\n'), QLatin1Char(' '));
-        list.insert(key, value);
+        list->insert(QString::fromLatin1(datum.key().c_str()), value);
     }
-    return list;
 }
 
 } // namespace
@@ -499,19 +622,19 @@ namespace RawRead
 {
 QDateTime dateTime(const Exiv2::ExifData& exif, const Exiv2::XmpData& xmp, const Exiv2::IptcData& iptc)
 {
-    return readDateTime(exif, xmp, iptc);
+    return readDateTime(findAll(exif, xmp, iptc));
 }
 int orientation(const Exiv2::ExifData& exif, const Exiv2::XmpData& xmp)
 {
-    return readOrientation(exif, xmp);
+    return readOrientation(findAll(exif, xmp, Exiv2::IptcData()));
 }
 QSize dimensions(const Exiv2::ExifData& exif, const Exiv2::XmpData& xmp)
 {
-    return readDimensions(exif, xmp);
+    return readDimensions(findAll(exif, xmp, Exiv2::IptcData()));
 }
 bool gps(const Exiv2::ExifData& exif, const Exiv2::XmpData& xmp, ScanRecord& record)
 {
-    return readGps(exif, xmp, record);
+    return readGps(findAll(exif, xmp, Exiv2::IptcData()), record);
 }
 } // namespace RawRead
 
@@ -521,25 +644,22 @@ bool scanRaw(const QString& path, ScanRecord& record)
     {
         Engine::ImagePtr image = Engine::openLocalFile(path);
         image->readMetadata();
-        const Exiv2::ExifData& exif = image->exifData();
-        const Exiv2::IptcData& iptc = image->iptcData();
-        const Exiv2::XmpData& xmp = image->xmpData();
+        Found found;
+        walkExif(found, image->exifData(), Items::exifList ? &record.exifList : nullptr);
+        walkXmp(found, image->xmpData());
+        walkIptc(found, image->iptcData(), Items::iptcKeywords ? &record.iptcKeywords : nullptr);
         if (Items::dateTime)
-            record.dateTime = readDateTime(exif, xmp, iptc);
+            record.dateTime = readDateTime(found);
         if (Items::orientation)
-            record.orientation = readOrientation(exif, xmp);
+            record.orientation = readOrientation(found);
         if (Items::dimensions)
-            record.dimensions = readDimensions(exif, xmp);
+            record.dimensions = readDimensions(found);
         if (Items::gps)
-            record.hasGps = readGps(exif, xmp, record);
-        if (Items::iptcKeywords)
-            record.iptcKeywords = readIptcKeywords(iptc);
+            record.hasGps = readGps(found, record);
         if (Items::xmpKeywords)
-            record.xmpKeywords = readXmpKeywords(xmp);
+            record.xmpKeywords = readXmpKeywords(found);
         if (Items::caption)
-            record.caption = readCaption(exif);
-        if (Items::exifList)
-            record.exifList = readExifList(exif);
+            record.caption = readCaption(found);
         return true;
     }
     catch (const std::exception&)

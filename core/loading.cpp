@@ -64,13 +64,6 @@ void mergeKeys(Data& target, const Data& source, const char* const (&keys)[N], b
     }
 }
 
-/// Reads an image's metadata, which parses its XMP, under the toolkit lock.
-void readMetadataLocked(Exiv2::Image& image)
-{
-    const XmpToolkitLock lock;
-    image.readMetadata();
-}
-
 } // namespace
 
 // Every caller drops the engine image right after, so its families are moved
@@ -138,7 +131,7 @@ bool Pictavo::load(const QString& filePath) const
 
     bool result = d->guarded(QStringLiteral("Cannot load metadata from file "), false, [&] {
         Engine::ImagePtr image = Engine::openLocalFile(filePath);
-        readMetadataLocked(*image);
+        readImageMetadata(*image);
         d->takeFrom(*image);
         return true;
     });
@@ -152,7 +145,7 @@ bool Pictavo::load(const QString& filePath) const
 
     return d->guarded(QStringLiteral("Cannot load XMP sidecar"), result, [&] {
         Engine::ImagePtr sidecar = Engine::openLocalFile(sidecarInfo.filePath());
-        readMetadataLocked(*sidecar);
+        readImageMetadata(*sidecar);
         // The sidecar's dates as it states them (with their offsets), not as
         // the engine converted them into this machine's zone.
         restateXmpDatesInExif(*sidecar);
@@ -183,7 +176,7 @@ bool Pictavo::loadFromData(const QByteArray& imageBytes) const
     return d->guarded(QStringLiteral("Cannot load metadata using Exiv2 "), false, [&] {
         Engine::ImagePtr image = Engine::openMemory(imageBytes);
         d->filePath = QString();
-        readMetadataLocked(*image);
+        readImageMetadata(*image);
         d->takeFrom(*image);
         return true;
     });

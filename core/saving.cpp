@@ -742,11 +742,8 @@ bool Pictavo::Private::writeToImage(const QFileInfo& file) const
             // Read in place: saving must neither copy nor detach the snapshot.
             const MetadataSnapshot& s = snapshotInPlace();
             Exiv2::Image& target = *engineImage;
-            {
-                // Reading parses the file's XMP.
-                const XmpToolkitLock lock;
-                target.readMetadata();
-            }
+            // Reading decodes the file's XMP under the toolkit lock.
+            readImageMetadata(target);
             const WriteConsistency consistency(target);
 
             const bool wroteComment = Engine::isWritable(target, Exiv2::mdComment);
@@ -775,7 +772,7 @@ bool Pictavo::Private::writeToImage(const QFileInfo& file) const
 
             // Encoding checks and writing serialise XMP; the checks of the
             // written copy and its flush to disk need no lock.
-            std::unique_ptr<XmpToolkitLock> lock(new XmpToolkitLock);
+            std::unique_ptr<EngineXmpCallLock> lock(new EngineXmpCallLock);
             if (wroteXmp)
             {
                 target.setXmpData(s.xmp);
@@ -855,8 +852,7 @@ bool Pictavo::Private::writeToSidecar(const QFileInfo& file) const
         {
             const bool read = PictavoIface::guarded(QString(), false, [&] {
                 oldImage = Engine::openMemory(old.content);
-                const XmpToolkitLock lock;
-                oldImage->readMetadata();
+                readImageMetadata(*oldImage);
                 return !oldImage->xmpData().empty() || packetParses(oldImage->xmpPacket());
             }, [](const QString&, const Exiv2::Error&) {});
             if (!read)

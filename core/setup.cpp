@@ -41,21 +41,6 @@ QByteArray engineNamespaceUri(const QString& uri)
 
 } // namespace
 
-std::recursive_mutex& xmpToolkitMutex()
-{
-    static std::recursive_mutex mutex;
-    return mutex;
-}
-
-void lockXmpToolkit(void* lockData, bool lock)
-{
-    auto* mutex = static_cast<std::recursive_mutex*>(lockData);
-    if (lock)
-        mutex->lock();
-    else
-        mutex->unlock();
-}
-
 bool Pictavo::initializeExiv2()
 {
     if (!Exiv2::XmpParser::initialize(lockXmpToolkit, &xmpToolkitMutex()))
@@ -63,6 +48,7 @@ bool Pictavo::initializeExiv2()
     for (const ExtraNamespace& ns : extraNamespaces)
         registerXmpNameSpace(QString::fromLatin1(ns.uri), QString::fromLatin1(ns.prefix));
     Engine::enableBmff();
+    engineXmpCallsLocked();   // checked once here, before containers run on several threads
     return true;
 }
 
@@ -92,9 +78,8 @@ QString Pictavo::version()
 bool Pictavo::registerXmpNameSpace(const QString& uri, const QString& prefix)
 {
     return guarded(QStringLiteral("Cannot register a new Xmp namespace using Exiv2 "), false, [&] {
-        // The registry is read by every XMP parse and serialisation.
-        const XmpToolkitLock lock;
         // Handed over as C strings: each ends at its first NUL.
+        const XmpToolkitLock lock;   // encoding walks the registry
         Exiv2::XmpProperties::registerNs(engineNamespaceUri(uri).constData(),
                                          prefix.toLatin1().constData());
         return true;
@@ -104,7 +89,7 @@ bool Pictavo::registerXmpNameSpace(const QString& uri, const QString& prefix)
 bool Pictavo::unregisterXmpNameSpace(const QString& uri)
 {
     return guarded(QStringLiteral("Cannot unregister a new Xmp namespace using Exiv2 "), false, [&] {
-        const XmpToolkitLock lock;
+        const XmpToolkitLock lock;   // encoding walks the registry
         Exiv2::XmpProperties::unregisterNs(engineNamespaceUri(uri).constData());
         return true;
     });

@@ -431,9 +431,8 @@ Pictavo::TagValueMap Pictavo::getExifTagsDataList(const QStringList& groupFilter
                     return decodeExifComment(datum);
                 if (key == "Exif.Image.0x935c")
                     return QString::number(datum.size());
-                // print() writes into a stream of its own, so no formatting
-                // state carries over from one value to the next.
-                return printedText(datum.print(), false);
+                // No formatting state carries over from one value to the next.
+                return printedText(printedValue(datum), false);
             });
     });
 }

@@ -31,13 +31,12 @@ QString withLineBreaks(QString text, bool replaceLineBreaks)
 }
 
 /// The engine's printed form of a property, as its XMP tables interpret it.
-/// Each property gets a fresh stream: the engine's printers leave precision
-/// and flags changed on the stream they write to.
+/// Each property is printed into a stream in the state of a new one: the
+/// engine's printers leave precision and flags changed on the stream they
+/// write to.
 std::string printed(const Exiv2::Xmpdatum& datum)
 {
-    std::ostringstream stream;
-    datum.write(stream);
-    return stream.str();
+    return printedValue(datum);
 }
 
 /// The form in which one alternative is handed to a language-alternative

@@ -14,17 +14,68 @@
 namespace PictavoIface
 {
 
+namespace
+{
+
+// Formats whose previews the engine finds through the Exif and XMP data alone
+// (and the file's bytes). Others (PSD, EPS, the BMFF family) list previews
+// found while their structure is read, so they are read again.
+const char* const previewsFromMetadata[] = {
+    "image/jpeg", "image/tiff", "image/png", "image/webp", "image/x-canon-cr2", "image/x-nikon-nef",
+    "image/x-sony-arw", "image/x-pentax-pef", "image/x-samsung-srw", "image/x-olympus-orf",
+    "image/x-panasonic-rw2", "image/x-epson-erf", "image/x-kodak-dcr",
+};
+
+bool takesPreviewsFromMetadata(const std::string& mimeType)
+{
+    for (const char* listed : previewsFromMetadata)
+        if (mimeType == listed)
+            return true;
+    return false;
+}
+
+} // namespace
+
 class PictavoPreviews::PreviewsRecord
 {
 public:
-    /// Runs the shared part of both constructors on an opened image.
+    /// Runs the shared part of the path and bytes constructors on an opened image.
     void load(Engine::ImagePtr opened)
     {
         image = std::move(opened);
+        readImageMetadata(*image);
+        listPreviews();
+    }
+
+    /// The container's constructor: its file opened again, but its metadata
+    /// taken from the container instead of being read and parsed once more.
+    void loadFrom(Pictavo::Private& container)
+    {
+        const std::string mimeType = container.mimeType.toStdString();
+        if (container.filePath.isEmpty() || !takesPreviewsFromMetadata(mimeType))
         {
-            const XmpToolkitLock lock;   // reading parses the XMP
-            image->readMetadata();
+            if (!container.filePath.isEmpty())
+                load(Engine::openLocalFile(container.filePath));
+            return;
         }
+        image = Engine::openLocalFile(container.filePath);
+        image->setExifData(container.exif());
+        image->setXmpData(container.xmp());
+        // The file at the path must still be the image the container read
+        // (asked only now: a TIFF's type follows from its Exif data).
+        if (image->mimeType() != mimeType)
+        {
+            load(Engine::openLocalFile(container.filePath));
+            return;
+        }
+        size = container.pixelSize;
+        listPreviews();
+    }
+
+    void listPreviews()
+    {
+        // Reading a preview's own size may parse the preview's metadata.
+        const EngineXmpCallLock lock;
         manager.reset(new Exiv2::PreviewManager(*image));
         const Exiv2::PreviewPropertiesList list = manager->getPreviewProperties();
         // The engine lists the smallest first; callers want the largest first.
@@ -41,6 +92,9 @@ public:
     Engine::ImagePtr                       image;
     std::unique_ptr<Exiv2::PreviewManager> manager;
     QList<Exiv2::PreviewProperties>        properties;
+    /// The main image's size as its container read it; invalid when the
+    /// image was read here.
+    QSize                                  size{-1, -1};
 };
 
 namespace
@@ -66,6 +120,12 @@ PictavoPreviews::PictavoPreviews(const QByteArray& imageBytes)
     guardedStep(loadContext, [&] { d->load(Engine::openMemory(d->bytes)); });
 }
 
+PictavoPreviews::PictavoPreviews(const Pictavo& container)
+    : d(new PreviewsRecord)
+{
+    guardedStep(loadContext, [&] { d->loadFrom(*container.d); });
+}
+
 PictavoPreviews::~PictavoPreviews()
 {
     delete d;
@@ -85,6 +145,8 @@ QSize PictavoPreviews::originalSize() const
 {
     if (!d->image)
         return QSize(-1, -1);
+    if (d->size.isValid())
+        return d->size;
     return QSize(static_cast<int>(d->image->pixelWidth()), static_cast<int>(d->image->pixelHeight()));
 }
 
@@ -129,6 +191,7 @@ QByteArray PictavoPreviews::data(int index)
     qCDebug(pictavoLog) << "d->properties: " << d->properties.size();
 
     return guarded(loadContext, QByteArray(), [&] {
+        const EngineXmpCallLock lock;
         const Exiv2::PreviewImage preview = d->manager->getPreviewImage(d->properties.at(index));
         return QByteArray(reinterpret_cast<const char*>(preview.pData()), static_cast<int>(preview.size()));
     });

@@ -68,13 +68,29 @@ const IptcDateTimeKeys iptcDigitized = {"Iptc.Application2.DigitizationDate",
 
 /// The engine's own text of the first datum with @p key, as Latin-1; null
 /// when there is none.
+template <typename Datum>
+QString textOfDatum(const Datum* datum)
+{
+    return datum ? QString::fromLatin1(datum->toString().c_str()) : QString();
+}
+
 template <typename Data, typename Key>
 QString textOf(const Data& data, const char* key)
 {
     const auto it = data.findKey(Key(key));
-    if (it == data.end())
-        return QString();
-    return QString::fromLatin1(it->toString().c_str());
+    return textOfDatum(it == data.end() ? nullptr : &*it);
+}
+
+template <>
+QString textOf<Exiv2::ExifData, Exiv2::ExifKey>(const Exiv2::ExifData& exif, const char* key)
+{
+    return textOfDatum(findExifDatum(exif, key));
+}
+
+template <>
+QString textOf<Exiv2::XmpData, Exiv2::XmpKey>(const Exiv2::XmpData& xmp, const char* key)
+{
+    return textOfDatum(findXmpDatum(xmp, key));
 }
 
 /// A single-text source. Qt's ISO parser takes the Exif form

@@ -46,6 +46,19 @@ const CoordinateKeys latitudeKeys  = {"Xmp.exif.GPSLatitude", "Exif.GPSInfo.GPSL
 const CoordinateKeys longitudeKeys = {"Xmp.exif.GPSLongitude", "Exif.GPSInfo.GPSLongitudeRef",
                                       "Exif.GPSInfo.GPSLongitude", 'W'};
 
+/// The data bytes of the first Exif datum with @p key (big-endian copy, as
+/// getExifTagData gives them); empty when there is none.
+QByteArray exifBytes(const Exiv2::ExifData& exif, const char* key)
+{
+    const Exiv2::Exifdatum* it = findExifDatum(exif, key);
+    if (!it)
+        return QByteArray();
+    QByteArray bytes(static_cast<int>(it->size()), Qt::Uninitialized);
+    if (!bytes.isEmpty())
+        it->copy(reinterpret_cast<Exiv2::byte*>(bytes.data()), Exiv2::bigEndian);
+    return bytes;
+}
+
 /// Component @p n of @p value as a fraction; false for a zero denominator.
 bool fraction(const Exiv2::Value& value, long n, double& result)
 {
@@ -88,13 +101,13 @@ bool readCoordinate(const Pictavo& meta, Pictavo::Private& d, const CoordinateKe
         if (Pictavo::convertFromGPSCoordinateString(meta.getXmpTagString(keys.xmp, true), coordinate))
             return true;
 
-        const QByteArray reference = meta.getExifTagData(keys.exifRef);
+        const Exiv2::ExifData& exif = d.exif();
+        const QByteArray reference = exifBytes(exif, keys.exifRef);
         if (reference.isEmpty())
             return false;
 
-        const Exiv2::ExifData& exif = d.exif();
-        const auto it = exif.findKey(Exiv2::ExifKey(keys.exif));
-        if (it == exif.end() || it->count() != 3)
+        const Exiv2::Exifdatum* it = findExifDatum(exif, keys.exif);
+        if (!it || it->count() != 3)
             return false;
         const Exiv2::Value& value = it->value();
 
@@ -153,12 +166,12 @@ bool Pictavo::getGPSAltitude(double* altitude) const
             }
         }
 
-        const QByteArray reference = getExifTagData("Exif.GPSInfo.GPSAltitudeRef");
+        const Exiv2::ExifData& exif = d->exif();
+        const QByteArray reference = exifBytes(exif, "Exif.GPSInfo.GPSAltitudeRef");
         if (reference.isEmpty())
             return false;
-        const Exiv2::ExifData& exif = d->exif();
-        const auto it = exif.findKey(Exiv2::ExifKey("Exif.GPSInfo.GPSAltitude"));
-        if (it == exif.end() || it->count() == 0)
+        const Exiv2::Exifdatum* it = findExifDatum(exif, "Exif.GPSInfo.GPSAltitude");
+        if (!it || it->count() == 0)
             return false;
         if (!fraction(it->value(), 0, *altitude))
             return false;

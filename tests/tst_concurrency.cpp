@@ -161,6 +161,33 @@ void encodeAndDecode(const QByteArray& packet, const QString& label, int rounds,
     }
 }
 
+/// A packet as older writers stored it: the xmp namespace with the prefix "xap".
+std::string oldPacket(int index)
+{
+    const std::string n = std::to_string(index);
+    return "<?xpacket begin=\"\xef\xbb\xbf\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>"
+           "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+           "<rdf:Description rdf:about=\"\" xmlns:xap=\"http://ns.adobe.com/xap/1.0/\""
+           " xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><xap:Rating>" + n + "</xap:Rating>"
+           "<xap:CreatorTool>old " + n + "</xap:CreatorTool><dc:subject><rdf:Bag><rdf:li>old</rdf:li>"
+           "<rdf:li>k" + n + "</rdf:li></rdf:Bag></dc:subject></rdf:Description></rdf:RDF></x:xmpmeta>"
+           "<?xpacket end=\"w\"?>";
+}
+
+/// What a scan reads of one file: its XMP list, keywords and Exif artist.
+QString scanned(const QString& path)
+{
+    Pictavo container;
+    if (!container.load(path))
+        return QStringLiteral("not loaded");
+    QStringList parts = container.getXmpKeywords();
+    const Pictavo::TagValueMap xmp = container.getXmpTagsDataList();
+    for (auto it = xmp.cbegin(); it != xmp.cend(); ++it)
+        parts << it.key() + QLatin1Char('=') + it.value();
+    parts << container.getExifTagString("Exif.Image.Artist");
+    return parts.join(QLatin1Char('|'));
+}
+
 } // namespace
 
 class ConcurrencyTest : public QObject
@@ -172,6 +199,7 @@ private slots:
     void threadsShareOneSnapshot();
     void threadsParseUnknownNamespaces();
     void registrationDuringXmpWork();
+    void threadsReadOldAndNewPackets();
 };
 
 void ConcurrencyTest::threadsEditTheirOwnFiles()
@@ -255,6 +283,57 @@ void ConcurrencyTest::registrationDuringXmpWork()
     done = true;
     registrar.join();
     QVERIFY2(failures.all().isEmpty(), qPrintable(failures.all().join(QLatin1Char('\n'))));
+}
+
+// Files whose packets spell the xmp namespace "xap:" change the toolkit's
+// prefix map while they are parsed; read on several threads beside files of
+// the usual spelling, every file must read as it does on one thread.
+void ConcurrencyTest::threadsReadOldAndNewPackets()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QStringList paths;
+    for (int i = 0; i < 16; ++i)
+    {
+        const QString path = dir.filePath(QStringLiteral("image%1.jpg").arg(i));
+        QVERIFY(TestSupport::writeImageFile(path, "JPEG", 16, 16));
+        QVERIFY(TestSupport::editWithEngine(path, [i](Exiv2::Image& image) {
+            image.exifData()["Exif.Image.Artist"] = "Artist " + std::to_string(i);
+            if (i % 2)
+            {
+                image.setXmpPacket(oldPacket(i));
+                image.writeXmpFromPacket(true);
+                return;
+            }
+            Exiv2::XmpData& xmp = image.xmpData();
+            xmp["Xmp.xmp.Rating"] = std::to_string(i);
+            xmp["Xmp.xmp.CreatorTool"] = "new " + std::to_string(i);
+            xmp["Xmp.dc.subject"] = "new";
+        }));
+        paths << path;
+    }
+    QStringList expected;
+    for (const QString& path : paths)
+        expected << scanned(path);
+    QVERIFY(expected.at(1).contains(QLatin1String("Xmp.xmp.Rating=1")));
+    QVERIFY(expected.at(2).contains(QLatin1String("Xmp.xmp.Rating=2")));
+
+    Failures failures;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < threadCount; ++t)
+        threads.emplace_back([&, t] {
+            const QString label = QStringLiteral("thread %1").arg(t);
+            for (int round = 0; round < 12; ++round)
+                for (int i = 0; i < paths.size(); ++i)
+                {
+                    const int file = (i + t * 5) % paths.size();
+                    const QString result = scanned(paths.at(file));
+                    EXPECT(result == expected.at(file), paths.at(file) + QStringLiteral(": ") + result);
+                }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    QVERIFY2(failures.all().isEmpty(), qPrintable(failures.all().mid(0, 10).join(QLatin1Char('\n'))));
 }
 
 PICTAVO_TEST_MAIN(ConcurrencyTest)

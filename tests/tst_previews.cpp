@@ -211,6 +211,73 @@ private Q_SLOTS:
         QVERIFY(previews.originalSize() != QSize(-1, -1));
     }
 
+    void containerPreviewsMatchTheFile_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QSize>("exifThumb");
+        QTest::addColumn<QSize>("subImageThumb");
+
+        QTest::newRow("JPEG, Exif thumbnail") << "JPEG" << QSize(80, 60) << QSize();
+        QTest::newRow("TIFF, two previews") << "TIFF" << QSize(32, 24) << QSize(160, 120);
+        QTest::newRow("PNG, none") << "PNG" << QSize() << QSize();
+    }
+
+    // From a loaded container the object lists what the path constructor
+    // lists, and keeps working after the container has gone.
+    void containerPreviewsMatchTheFile()
+    {
+        QFETCH(QString, format);
+        QFETCH(QSize, exifThumb);
+        QFETCH(QSize, subImageThumb);
+        const QString path = fixture(QStringLiteral("container-%1").arg(QTest::currentDataTag()),
+                                     format.toLatin1().constData(), exifThumb, subImageThumb);
+        QVERIFY(!path.isEmpty());
+
+        PictavoPreviews expected(path);
+        LogCapture log;
+        std::unique_ptr<PictavoPreviews> fromContainer;
+        {
+            Pictavo container;
+            QVERIFY(container.load(path));
+            fromContainer.reset(new PictavoPreviews(container));
+        }
+        QVERIFY(log.criticals().isEmpty());
+        QCOMPARE(fromContainer->count(), expected.count());
+        QCOMPARE(fromContainer->originalSize(), QSize(320, 240));
+        QCOMPARE(fromContainer->originalMimeType(), expected.originalMimeType());
+        for (int i = 0; i < expected.count(); ++i)
+        {
+            QCOMPARE(QSize(fromContainer->width(i), fromContainer->height(i)),
+                     QSize(expected.width(i), expected.height(i)));
+            QCOMPARE(fromContainer->mimeType(i), expected.mimeType(i));
+            QCOMPARE(fromContainer->dataSize(i), expected.dataSize(i));
+            QCOMPARE(fromContainer->data(i), expected.data(i));
+        }
+    }
+
+    // The container's metadata, as it is now, tells where the previews are;
+    // a container without a file gives an empty object, silently.
+    void containerMetadataIsUsed()
+    {
+        const QString path = fixture(QStringLiteral("container-edited.jpg"), "JPEG", QSize(80, 60), QSize());
+        QVERIFY(!path.isEmpty());
+        Pictavo container;
+        QVERIFY(container.load(path));
+        QCOMPARE(PictavoPreviews(container).count(), 1);
+        QVERIFY(container.removeExifThumbnail());
+        QCOMPARE(PictavoPreviews(container).count(), 0);
+        QCOMPARE(PictavoPreviews(path).count(), 1);
+
+        LogCapture log;
+        Pictavo fromMemory;
+        QVERIFY(fromMemory.loadFromData(readFile(path)));
+        PictavoPreviews none(fromMemory);
+        QVERIFY(none.isEmpty());
+        QCOMPARE(none.originalSize(), QSize(-1, -1));
+        QVERIFY(none.originalMimeType().isNull());
+        QVERIFY(log.criticals().isEmpty());
+    }
+
     void outOfRangeIndexesAreNeutral()
     {
         const QString path = fixture(QStringLiteral("range.jpg"), "JPEG", QSize(40, 30), QSize());

@@ -10,6 +10,8 @@
 namespace PictavoIface
 {
 
+class Pictavo;
+
 /**
  * The preview images embedded in one image file or buffer (RAW files above
  * all carry several JPEG or TIFF previews beside the main image).
@@ -32,6 +34,18 @@ public:
     /// The same for an image held in memory. The object keeps its own copy
     /// of @p imageBytes, so the caller's array may go away at once.
     explicit PictavoPreviews(const QByteArray& imageBytes);
+    /// The previews of the file @p container was loaded from (its
+    /// getFilePath()), without reading and parsing the file's metadata a
+    /// second time: the container's Exif and XMP, as they are now, tell the
+    /// engine where the previews are, and originalSize() and
+    /// originalMimeType() are the container's. For formats whose previews
+    /// are found only while the file's structure is read (PSD, EPS, HEIF and
+    /// its kin), and when the file no longer is of the container's type, the
+    /// file is read as by the path constructor. A container without a file
+    /// path (loaded from memory, or never loaded) gives an empty object
+    /// without a report; use the byte array constructor there. The object
+    /// copies what it needs: the container may change or go away at once.
+    explicit PictavoPreviews(const Pictavo& container);
     /// Releases the preview manager, the list and the engine image.
     ~PictavoPreviews();
 
