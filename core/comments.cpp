@@ -75,7 +75,7 @@ QString decodeTextBytes(const QByteArray& bytes)
     const char* text = bytes.constData();   // a QByteArray is always NUL-terminated
     if (looksLikeUtf8(text))
         return QString::fromUtf8(text);
-    return QString::fromLocal8Bit(text);
+    return QtCompat::fromLocal8Bit(text);
 }
 
 QString decodeExifComment(const Exiv2::Exifdatum& datum)

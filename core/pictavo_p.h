@@ -4,6 +4,7 @@
 
 #include "core/enginecompat_p.h"
 #include "core/guard_p.h"
+#include "core/qtcompat_p.h"
 
 #include <QByteArray>
 #include <QDateTime>

@@ -101,9 +101,11 @@ QByteArray readLocalFile(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw Exiv2::Error(Exiv2::ErrorCode::kerDataSourceOpenFailed);
-    QByteArray bytes = file.readAll();
     // A file too large for one byte array reads as empty without an error:
     // it must not be taken for a file of an unknown format.
+    if (file.size() > QtCompat::maxReadSize)
+        throw Exiv2::Error(Exiv2::ErrorCode::kerFailedToReadImageData);
+    QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError || bytes.size() != file.size())
         throw Exiv2::Error(Exiv2::ErrorCode::kerFailedToReadImageData);
     return bytes;

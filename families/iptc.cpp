@@ -40,7 +40,7 @@ QByteArray cutAtNul(const std::string& text)
 /// A dataset's key text, as the engine spells it, against the caller's key.
 bool hasKey(const Exiv2::Iptcdatum& datum, const QString& key)
 {
-    return QString::fromLocal8Bit(datum.key().c_str()) == key;
+    return QtCompat::fromLocal8Bit(datum.key().c_str()) == key;
 }
 
 /// The dataset as the engine writes it to a stream. A fresh stream each time:
@@ -278,7 +278,7 @@ QStringList Pictavo::getIptcKeywords() const
         if (iptc.empty())
             return QStringList();
         const QStringList keywords = readList(iptc, "Iptc.Application2.Keywords", Decoding::Utf8, false);
-        qCDebug(pictavoLog) << d->filePath << " ==> Read Iptc Keywords: " << keywords;
+        qCDebug(pictavoLog) << d->filePath << " ==> Read Iptc Keywords: " << QtCompat::debugList(keywords);
         return keywords;
     });
 }
@@ -289,7 +289,7 @@ bool Pictavo::setIptcKeywords(const QStringList& oldKeywords, const QStringList&
     if (!setProgramId(withProgramId))
         return false;
 
-    qCDebug(pictavoLog) << d->filePath << " ==> New Iptc Keywords: " << newKeywords;
+    qCDebug(pictavoLog) << d->filePath << " ==> New Iptc Keywords: " << QtCompat::debugList(newKeywords);
     if (!replaceList(*d, QStringLiteral("Cannot set Iptc Keywords into image using Exiv2 "),
                      "Iptc.Application2.Keywords", 64, oldKeywords, newKeywords, Removal::OldOrNew))
         return false;
@@ -348,7 +348,7 @@ Pictavo::TagValueMap Pictavo::getIptcTagsDataList(const QStringList& groupFilter
         // Repeated datasets (keywords, subjects) are joined in their stored order.
         return tagsDataList(
             iptc, groupFilter, invertFilter, RepeatedKey::Joined,
-            [](const std::string& key) { return QString::fromLocal8Bit(key.c_str()); },
+            [](const std::string& key) { return QtCompat::fromLocal8Bit(key.c_str()); },
             [&](const Exiv2::Iptcdatum& datum, const std::string& key) {
                 if (key == charsetKey)
                     return QString::fromLatin1(iptc.detectCharset());

@@ -3,6 +3,8 @@
 
 #include "commands.h"
 
+#include "core/qtcompat_p.h"
+
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QLoggingCategory>
@@ -130,7 +132,7 @@ const Command* findCommand(const QString& name)
 QTextStream& out()
 {
     static QTextStream stream(stdout);
-    static const bool utf8 = (stream.setCodec("UTF-8"), true);
+    static const bool utf8 = (QtCompat::setUtf8(stream), true);
     Q_UNUSED(utf8);
     return stream;
 }
@@ -138,7 +140,7 @@ QTextStream& out()
 QTextStream& err()
 {
     static QTextStream stream(stderr);
-    static const bool utf8 = (stream.setCodec("UTF-8"), true);
+    static const bool utf8 = (QtCompat::setUtf8(stream), true);
     Q_UNUSED(utf8);
     return stream;
 }
