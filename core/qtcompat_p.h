@@ -148,7 +148,7 @@ inline int offsetSeconds(QStringView text, bool* valid)
     const QLocale c = QLocale::c();
     bool ok = false;
     const int hours = c.toInt(time.left(qMin(hoursLength, time.size())), &ok);
-    if (!ok)
+    if (!ok || hours < 0 || hours > 23)
         return 0;
     const QStringView minutesText = time.mid(qMin(minutesIndex, time.size()));
     const int minutes = minutesText.isEmpty() ? 0 : c.toInt(minutesText, &ok);
@@ -179,9 +179,12 @@ inline QTime time(QStringView text, bool* midnight24)
     }
     else if (text.at(5) == QLatin1Char(',') || text.at(5) == QLatin1Char('.'))
     {
-        // A fraction of a minute, at most five digits of it.
+        // A fraction of a minute, at most five digits of it, no blank.
         bool ok = false;
         const QStringView fractionText = text.mid(6, qMin(qsizetype(5), size - 6));
+        for (const QChar c : fractionText)
+            if (c.isSpace())
+                return QTime();
         const long fraction = QLocale::c().toLong(fractionText, &ok);
         if (!ok)
             return QTime();
@@ -192,7 +195,7 @@ inline QTime time(QStringView text, bool* midnight24)
         second = int(secondNoMs);
         msec = qMin(qRound(secondFraction * 1000.0), 999);
     }
-    else
+    else if (text.at(5) == QLatin1Char(':'))
     {
         const ParsedInt sec = readInt(text.mid(6, 2));
         if (!sec.ok)
@@ -212,6 +215,10 @@ inline QTime time(QStringView text, bool* midnight24)
             const double secondFraction = msecValue / std::pow(double(10), msecText.size());
             msec = qMin(qRound(secondFraction * 1000.0), 999);
         }
+    }
+    else
+    {
+        return QTime();
     }
     if (hour.value == 24 && minute.value == 0 && second == 0 && msec == 0)
     {
