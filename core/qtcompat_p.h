@@ -32,6 +32,11 @@
 namespace QtCompat
 {
 
+/// The largest file that Qt 5's QIODevice::readAll() reads into one byte
+/// array (2 GiB less the array's header). Qt 6's arrays hold more; the
+/// library keeps Qt 5's limit, so a file fails to read on both or on neither.
+constexpr qint64 maxReadSize = qint64(INT_MAX) - 26;
+
 #if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
 
 /// A null value of @p type (valid, isNull() true).
@@ -65,11 +70,6 @@ inline QString fromLocal8Bit(const char* text)
         return QString(QLatin1String(""));
     return QTextCodec::codecForLocale()->toUnicode(text);
 }
-
-/// The largest file that Qt 5's QIODevice::readAll() reads into one byte
-/// array (2 GiB less the array's header). Qt 6's arrays hold more; the
-/// library keeps Qt 5's limit, so a file fails to read on both or on neither.
-constexpr qint64 maxReadSize = qint64(INT_MAX) - 26;
 
 /// @p list as Qt 5 writes a list into a debug stream: "(a, b)", no type name.
 template <typename T>
@@ -330,8 +330,6 @@ inline QString fromLocal8Bit(const char* text)
 {
     return QString::fromLocal8Bit(text);
 }
-
-constexpr qint64 maxReadSize = qint64(INT_MAX) - 26;
 
 template <typename T>
 inline const QList<T>& debugList(const QList<T>& list)
