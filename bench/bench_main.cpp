@@ -309,7 +309,7 @@ int main(int argc, char** argv)
     // file cache), then the checksums must agree.
     const Pass raw = scanAll(scanRaw);
     const Pass library = scanAll(scanLibrary);
-    std::printf("data set: %d files in %s\n", files().size(), data.c_str());
+    std::printf("data set: %d files in %s\n", static_cast<int>(files().size()), data.c_str());
     std::printf("checksum raw     %016llx (%d read)\nchecksum library %016llx (%d read)  %s\n",
                 static_cast<unsigned long long>(raw.checksum), raw.read,
                 static_cast<unsigned long long>(library.checksum), library.read,

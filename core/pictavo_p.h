@@ -5,6 +5,7 @@
 #include "core/enginecompat_p.h"
 #include "core/guard_p.h"
 #include "core/text_p.h"   // the text rules every member follows
+#include "core/qtcompat_p.h"
 
 #include <QByteArray>
 #include <QSharedData>

@@ -2,6 +2,7 @@
 
 #include "core/text_p.h"
 #include "core/datums_p.h"
+#include "core/qtcompat_p.h"
 
 #include <QLocale>
 #include <QTextCodec>
@@ -278,7 +279,7 @@ QString decodeTextBytes(const QByteArray& bytes)
     const char* text = bytes.constData();   // a QByteArray is always NUL-terminated
     if (looksLikeUtf8(text))
         return QString::fromUtf8(text);
-    return QString::fromLocal8Bit(text);
+    return QtCompat::fromLocal8Bit(text);
 }
 
 QString decodeJisText(const char* text)

@@ -27,7 +27,7 @@ std::string keyText(const char* key)
 /// The engine's C string as a QString; a null C string stays null.
 QString localText(const char* text)
 {
-    return QString::fromLocal8Bit(text);
+    return QtCompat::fromLocal8Bit(text);
 }
 
 /// The dictionary entry of one tag: name, title and description, in that order.

@@ -258,18 +258,18 @@ QVariant Pictavo::getExifTagVariant(const char* key, bool rationalAsPair, bool r
         case Exiv2::signedShort:
         case Exiv2::signedLong:
             if (!present)
-                return QVariant(QVariant::Int);
+                return QtCompat::nullValue(QMetaType::Int);
             return QVariant(static_cast<int>(Engine::toUint32(it->value(), component)));
         case Exiv2::unsignedRational:
         case Exiv2::signedRational:
         {
             if (!present)
-                return QVariant(rationalAsPair ? QVariant::List : QVariant::Double);
+                return QtCompat::nullValue(rationalAsPair ? QMetaType::QVariantList : QMetaType::Double);
             const Exiv2::Rational rational = Engine::toRational(it->value(), component);
             if (rationalAsPair)
                 return QVariant(QVariantList{rational.first, rational.second});
             if (rational.second == 0)
-                return QVariant(QVariant::Double);
+                return QtCompat::nullValue(QMetaType::Double);
             return QVariant(static_cast<double>(rational.first) / rational.second);
         }
         case Exiv2::asciiString:
@@ -278,7 +278,7 @@ QVariant Pictavo::getExifTagVariant(const char* key, bool rationalAsPair, bool r
             return QVariant(printedText(it->print(), replaceLineBreaks));
         case Exiv2::date:
         case Exiv2::time:
-            return QVariant(QDateTime::fromString(QString::fromLatin1(it->toString().c_str()), Qt::ISODate));
+            return QVariant(QtCompat::isoDateTime(QString::fromLatin1(it->toString().c_str())));
         default:
             return QVariant();
         }
@@ -288,7 +288,7 @@ QVariant Pictavo::getExifTagVariant(const char* key, bool rationalAsPair, bool r
 bool Pictavo::setExifTagVariant(const char* key, const QVariant& value, bool preferSmallDenominator,
                                 bool withProgramId) const
 {
-    switch (value.type())
+    switch (value.userType())
     {
     case QVariant::Bool:
     case QVariant::Int:
@@ -333,7 +333,7 @@ QString Pictavo::createExifUserStringFromValue(const char* key, const QVariant& 
     return d->guarded(QStringLiteral("Cannot create Exif user string from value using Exiv2 "), QString(), [&] {
         // A datum of its own: the container's data is neither used nor changed.
         Exiv2::Exifdatum datum(exifKey(key));
-        switch (value.type())
+        switch (value.userType())
         {
         case QVariant::Bool:
         case QVariant::Int:

@@ -262,7 +262,7 @@ QStringList Pictavo::getIptcKeywords() const
         if (iptc.empty())
             return QStringList();
         const QStringList keywords = readList(iptc, "Iptc.Application2.Keywords", false);
-        qCDebug(pictavoLog) << d->filePath << " ==> Read Iptc Keywords: " << keywords;
+        qCDebug(pictavoLog) << d->filePath << " ==> Read Iptc Keywords: " << QtCompat::debugList(keywords);
         return keywords;
     });
 }
@@ -273,7 +273,7 @@ bool Pictavo::setIptcKeywords(const QStringList& oldKeywords, const QStringList&
     if (!setProgramId(withProgramId))
         return false;
 
-    qCDebug(pictavoLog) << d->filePath << " ==> New Iptc Keywords: " << newKeywords;
+    qCDebug(pictavoLog) << d->filePath << " ==> New Iptc Keywords: " << QtCompat::debugList(newKeywords);
     if (!replaceList(*d, QStringLiteral("Cannot set Iptc Keywords into image using Exiv2 "),
                      "Iptc.Application2.Keywords", 64, oldKeywords, newKeywords, Removal::OldOrNew))
         return false;

@@ -312,7 +312,7 @@ QStringList Pictavo::getXmpTagStringSeq(const char* xmpTagName, bool replaceLine
         if (!array)
             return QStringList();
         const QStringList items = itemsOf(*array, replaceLineBreaks);
-        qCDebug(pictavoLog) << "XMP String Seq (" << xmpTagName << "): " << items;
+        qCDebug(pictavoLog) << "XMP String Seq (" << xmpTagName << "): " << QtCompat::debugList(items);
         return items;
     });
 }
@@ -449,7 +449,7 @@ QVariant Pictavo::getXmpTagVariant(const char* xmpTagName, bool rationalAsPair, 
                     return QVariant(QVariantList{QVariant(static_cast<int>(rational.first)),
                                                  QVariant(static_cast<int>(rational.second))});
                 if (rational.second == 0)
-                    return QVariant(QVariant::Double);
+                    return QtCompat::nullValue(QMetaType::Double);
                 return QVariant(static_cast<double>(rational.first) / static_cast<double>(rational.second));
             }
             case Exiv2::asciiString:
@@ -458,7 +458,7 @@ QVariant Pictavo::getXmpTagVariant(const char* xmpTagName, bool rationalAsPair, 
                 return QVariant(withLineBreaks(decodeXmpText(printed(*it)), replaceLineBreaks));
             case Exiv2::date:
             case Exiv2::time:
-                return QVariant(QDateTime::fromString(QString::fromLatin1(value.toString().c_str()), Qt::ISODate));
+                return QVariant(QtCompat::isoDateTime(QString::fromLatin1(value.toString().c_str())));
             case Exiv2::xmpText:
                 return QVariant(withLineBreaks(decodeXmpText(printed(*it)), replaceLineBreaks));
             case Exiv2::xmpAlt:

@@ -3,6 +3,8 @@
 
 #include <pictavo/rotationmatrix.h>
 
+#include "core/qtcompat_p.h"
+
 namespace PictavoIface
 {
 
@@ -210,7 +212,7 @@ QMatrix RotationMatrix::toMatrix() const
 
 QMatrix RotationMatrix::toMatrix(Pictavo::ImageOrientation orientation)
 {
-    return toTransform(orientation).toAffine();
+    return QtCompat::affinePart(toTransform(orientation));
 }
 
 } // namespace PictavoIface

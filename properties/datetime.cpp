@@ -101,7 +101,7 @@ QDateTime dateTimeOf(const Data& data, const char* key)
     const QString text = textOf<Data, Key>(data, key);
     if (text.isNull())
         return QDateTime();
-    return QDateTime::fromString(text, Qt::ISODate);
+    return QtCompat::isoDateTime(text);
 }
 
 /// An IPTC date and time pair, as local time; usable only when both are there.
@@ -111,7 +111,7 @@ QDateTime dateTimeOf(const Exiv2::IptcData& iptc, const IptcDateTimeKeys& keys)
     const QString time = textOf<Exiv2::IptcData, Exiv2::IptcKey>(iptc, keys.time);
     if (date.isNull() || time.isNull())
         return QDateTime();
-    return QDateTime(QDate::fromString(date, Qt::ISODate), QTime::fromString(time, Qt::ISODate));
+    return QDateTime(QtCompat::isoDate(date), QtCompat::isoTime(time));
 }
 
 void noteSource(const char* label, const QDateTime& value)
@@ -238,8 +238,8 @@ bool parseOffset(const QString& text, int* seconds)
     if (t.size() != 6 || (t.at(0) != QLatin1Char('+') && t.at(0) != QLatin1Char('-')) || t.at(3) != QLatin1Char(':')
         || !isLatinDigit(t.at(1)) || !isLatinDigit(t.at(2)) || !isLatinDigit(t.at(4)) || !isLatinDigit(t.at(5)))
         return false;
-    const int hours = t.midRef(1, 2).toInt();
-    const int minutes = t.midRef(4, 2).toInt();
+    const int hours = t.mid(1, 2).toInt();
+    const int minutes = t.mid(4, 2).toInt();
     if (minutes > 59 || hours * 60 + minutes > 14 * 60)
         return false;
     *seconds = (t.at(0) == QLatin1Char('-') ? -1 : 1) * (hours * 3600 + minutes * 60);
@@ -283,7 +283,7 @@ QDateTime completed(const Found& found, const Exiv2::ExifData& exif, const Exiv2
         // The engine prints an IPTC time as "HH:MM:SS+HH:MM"; one it could
         // not read stays text, and the time is then midnight without offset.
         const QString time = textOf<Exiv2::IptcData, Exiv2::IptcKey>(iptc, found.iptc->time);
-        if (QTime::fromString(time, Qt::ISODate).isValid() && time.size() > 6 && parseOffset(time.right(6), &offset))
+        if (QtCompat::isoTime(time).isValid() && time.size() > 6 && parseOffset(time.right(6), &offset))
             value = QDateTime(value.date(), value.time(), Qt::OffsetFromUTC, offset);
     }
     return value;
@@ -373,7 +373,7 @@ void restateXmpDatesInExif(Exiv2::Image& image)
     {
         if (exif.findKey(Exiv2::ExifKey(date.exif->dateTime)) == exif.end())
             continue;
-        const QDateTime stated = QDateTime::fromString(xmpStoredText(xmp, date.xmpKey), Qt::ISODate);
+        const QDateTime stated = QtCompat::isoDateTime(xmpStoredText(xmp, date.xmpKey));
         if (stated.isValid())
             writeExifDate(exif, *date.exif, recordedForm(stated));
     }

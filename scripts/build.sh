@@ -4,10 +4,11 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
-# The documentation build needs Doxygen.
+# The documentation build needs Doxygen, the Qt 6 build Qt 6's packages.
 for arg in "$@"; do
   case "$arg" in
     -DPICTAVO_BUILD_DOCS=ON|-DPICTAVO_BUILD_DOCS:BOOL=ON) "$root/scripts/deps.sh" doxygen ;;
+    -DPICTAVO_QT_MAJOR=6|-DPICTAVO_QT_MAJOR:STRING=6) "$root/scripts/deps.sh" "$arg" ;;
   esac
 done
 if [ ! -f "$build/CMakeCache.txt" ] || [ $# -gt 0 ]; then

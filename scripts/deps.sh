@@ -1,9 +1,20 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a build needs, only those that are missing.
-# Usage: scripts/deps.sh [extra-package...]
+# Usage: scripts/deps.sh [configure-argument...] [extra-package...]
+# Configure arguments (-D...) choose the Qt packages: Qt 6 and its text
+# codecs (Core5Compat) for -DPICTAVO_QT_MAJOR=6, Qt 5 otherwise.
 set -euo pipefail
 
-packages=(cmake g++ make pkg-config qtbase5-dev libexiv2-dev "$@")
+qt=(qtbase5-dev)
+extra=()
+for arg in "$@"; do
+  case "$arg" in
+    -DPICTAVO_QT_MAJOR=6|-DPICTAVO_QT_MAJOR:STRING=6) qt=(qt6-base-dev qt6-5compat-dev) ;;
+    -D*) ;;
+    *) extra+=("$arg") ;;
+  esac
+done
+packages=(cmake g++ make pkg-config "${qt[@]}" libexiv2-dev "${extra[@]}")
 
 missing=()
 for p in "${packages[@]}"; do

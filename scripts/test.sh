@@ -5,8 +5,15 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 # exiftool and the exiv2 tool are the outside readers the tests check our files with;
-# Qt's extra image-format plugins let the tests generate TIFF fixtures.
-"$root/scripts/deps.sh" libimage-exiftool-perl exiv2 qt5-image-formats-plugins
+# Qt's extra image-format plugins let the tests generate TIFF fixtures (those
+# of Qt 6 for the Qt 6 build, -DPICTAVO_QT_MAJOR=6).
+plugins=qt5-image-formats-plugins
+for arg in "$@"; do
+  case "$arg" in
+    -DPICTAVO_QT_MAJOR=6|-DPICTAVO_QT_MAJOR:STRING=6) plugins=qt6-image-formats-plugins ;;
+  esac
+done
+"$root/scripts/deps.sh" "$@" libimage-exiftool-perl exiv2 "$plugins"
 export BUILD_DIR=${BUILD_DIR:-$root/build}
 "$root/scripts/build.sh" "$@"
 cd "$BUILD_DIR"

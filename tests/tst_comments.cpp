@@ -60,12 +60,14 @@ void CommentsTest::decoding()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(bool, utf8);
-    // A local encoding other than UTF-8, so that the two decodings differ.
+    // A local encoding other than UTF-8, so that the two decodings differ. The
+    // codec the application sets is the local encoding with Qt 6 too, whose
+    // QString::fromLocal8Bit() always takes UTF-8.
     QTextCodec::setCodecForLocale(QTextCodec::codecForName("ISO-8859-1"));
     const auto restore = qScopeGuard([] { QTextCodec::setCodecForLocale(nullptr); });
     Pictavo container;
     container.setComments(bytes);
-    const QString expected = utf8 ? QString::fromUtf8(bytes) : QString::fromLocal8Bit(bytes);
+    const QString expected = utf8 ? QString::fromUtf8(bytes) : QString::fromLatin1(bytes);
     QCOMPARE(container.getCommentsDecoded(), expected);
 }
 

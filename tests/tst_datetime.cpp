@@ -163,6 +163,26 @@ private slots:
         QTest::newRow("xmp zone kept")
             << QStringList{QStringLiteral("Xmp.photoshop.DateCreated=2021-03-04T05:06:07+02:00")}
             << QStringLiteral("2021-03-04T05:06:07+02:00");
+        // The reader takes what other programs write around an ISO 8601
+        // text, with Qt 6 as with Qt 5: blanks and text after the seconds,
+        // a blank before the zone, 24:00 as the next midnight; offsets of a
+        // day or more are refused.
+        QTest::newRow("xmp blanks after the seconds")
+            << QStringList{QStringLiteral("Xmp.xmp.CreateDate=2021-03-04T05:06:07  ")}
+            << QStringLiteral("2021-03-04T05:06:07");
+        QTest::newRow("xmp text after the seconds")
+            << QStringList{QStringLiteral("Xmp.xmp.CreateDate=2021-03-04T05:06:07 local")}
+            << QStringLiteral("2021-03-04T05:06:07");
+        QTest::newRow("xmp blank before the zone")
+            << QStringList{QStringLiteral("Xmp.xmp.CreateDate=2021-03-04 05:06:07 -05:30")}
+            << QStringLiteral("2021-03-04T05:06:07-05:30");
+        QTest::newRow("xmp 24:00 is the next midnight")
+            << QStringList{QStringLiteral("Xmp.xmp.CreateDate=2021-03-04T24:00")}
+            << QStringLiteral("2021-03-05T00:00:00");
+        QTest::newRow("xmp offset of a day refused")
+            << QStringList{QStringLiteral("Xmp.xmp.CreateDate=2021-03-04T05:06:07+24:00"),
+                           QStringLiteral("Xmp.xmp.ModifyDate=2022-02-02T02:02:02")}
+            << QStringLiteral("2022-02-02T02:02:02");
         QTest::newRow("xmp date alone is midnight")
             << QStringList{QStringLiteral("Xmp.tiff.DateTime=2021-03-04")}
             << QStringLiteral("2021-03-04T00:00:00");

@@ -67,7 +67,7 @@ void ErrorStringTest::unreadableTextIsRefused()
     bool result;
     if (iptc)
         result = meta.setIptcTagString(engineKey.constData(), value.toString());
-    else if (value.type() == QVariant::DateTime)
+    else if (value.userType() == QMetaType::QDateTime)
         result = meta.setExifTagVariant(engineKey.constData(), value);
     else
         result = meta.setExifTagString(engineKey.constData(), value.toString());

@@ -2,6 +2,8 @@
 
 #include "exiffixtures.h"
 
+#include "core/qtcompat_p.h"
+
 #include <QTemporaryDir>
 #include <QScopeGuard>
 #include <QTextCodec>
@@ -116,16 +118,16 @@ void ExifValuesTest::variantGetter_data()
     const QByteArray orientation("Exif.Image.Orientation");
     const QByteArray bias("Exif.Photo.ExposureBiasValue");
     QTest::newRow("short") << orientation << false << false << 0 << QVariant(6);
-    QTest::newRow("short, missing component") << orientation << false << false << 1 << QVariant(QVariant::Int);
-    QTest::newRow("short, negative component") << orientation << false << false << -1 << QVariant(QVariant::Int);
+    QTest::newRow("short, missing component") << orientation << false << false << 1 << QtCompat::nullValue(QMetaType::Int);
+    QTest::newRow("short, negative component") << orientation << false << false << -1 << QtCompat::nullValue(QMetaType::Int);
     QTest::newRow("third short") << QByteArray("Exif.Image.BitsPerSample") << false << false << 2 << QVariant(16);
     QTest::newRow("long as signed int") << QByteArray("Exif.Image.ImageWidth") << false << false << 0 << QVariant(-1);
     QTest::newRow("rational") << bias << false << false << 0 << QVariant(-1.0 / 3.0);
     QTest::newRow("rational as pair") << bias << true << false << 0 << QVariant(QVariantList{-1, 3});
-    QTest::newRow("rational, missing component") << bias << false << false << 1 << QVariant(QVariant::Double);
-    QTest::newRow("pair, missing component") << bias << true << false << 5 << QVariant(QVariant::List);
+    QTest::newRow("rational, missing component") << bias << false << false << 1 << QtCompat::nullValue(QMetaType::Double);
+    QTest::newRow("pair, missing component") << bias << true << false << 5 << QtCompat::nullValue(QMetaType::QVariantList);
     QTest::newRow("zero denominator") << QByteArray("Exif.Image.XResolution") << false << false << 0
-                                      << QVariant(QVariant::Double);
+                                      << QtCompat::nullValue(QMetaType::Double);
     QTest::newRow("zero denominator as pair") << QByteArray("Exif.Image.XResolution") << true << false << 0
                                               << QVariant(QVariantList{300, 0});
     QTest::newRow("ascii") << QByteArray("Exif.Image.ImageDescription") << false << false << 0
@@ -148,7 +150,7 @@ void ExifValuesTest::variantGetter()
     fillTyped(container);
     LogCapture log;
     const QVariant value = container.getExifTagVariant(key.constData(), asPair, replaceLineBreaks, component);
-    QCOMPARE(value.type(), expected.type());
+    QCOMPARE(value.userType(), expected.userType());
     QCOMPARE(value.isNull(), expected.isNull());
     QCOMPARE(value, expected);
     QVERIFY(log.lines().isEmpty());

@@ -5,6 +5,8 @@
 
 #include "testsupport.h"
 
+#include <QLocale>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <climits>
@@ -43,6 +45,7 @@ private slots:
     void stringFromTriple();
     void stringFromDegrees_data();
     void stringFromDegrees();
+    void textIgnoresTheDefaultLocale();
     void tripleFromString_data();
     void tripleFromString();
     void degreesFromString_data();
@@ -242,6 +245,24 @@ void GpsConversionsTest::stringFromDegrees()
     const QString text = Pictavo::convertToGPSCoordinateString(forLatitude, degrees);
     QCOMPARE(text, expected);
     QCOMPARE(text.isNull(), expected.isNull());
+}
+
+void GpsConversionsTest::textIgnoresTheDefaultLocale()
+{
+    // Coordinate text has the format's own digits and decimal point whatever
+    // locale the application makes the default, with Qt 6 as with Qt 5.
+    const QString latitude = Pictavo::convertToGPSCoordinateString(true, -33.8688);
+    QCOMPARE(latitude, QStringLiteral("33,52.12800000S"));
+    const QLocale before;
+    const auto restore = qScopeGuard([before] { QLocale::setDefault(before); });
+    for (const QLocale& locale : {QLocale(QLocale::German, QLocale::Germany), QLocale(QLocale::Arabic, QLocale::Egypt)})
+    {
+        QLocale::setDefault(locale);
+        QCOMPARE(Pictavo::convertToGPSCoordinateString(true, -33.8688), latitude);
+        double degrees = 0;
+        QVERIFY(Pictavo::convertFromGPSCoordinateString(latitude, &degrees));
+        QVERIFY(near(degrees, -33.8688));
+    }
 }
 
 void GpsConversionsTest::tripleFromString_data()

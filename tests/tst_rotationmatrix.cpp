@@ -3,6 +3,8 @@
 
 #include "testsupport.h"
 
+#include "core/qtcompat_p.h"
+
 #include <pictavo/rotationmatrix.h>
 
 #include <QImage>
@@ -230,8 +232,8 @@ void RotationMatrixTest::qtTransforms()
     QCOMPARE(matrix.toTransform(), transform);
     QCOMPARE(transform.map(QPoint(1, 0)), QPoint(elements(matrix)[0], elements(matrix)[1]));
 
-    const QMatrix affine = RotationMatrix::toMatrix(o);
-    QCOMPARE(affine, transform.toAffine());
+    const auto affine = RotationMatrix::toMatrix(o);
+    QCOMPARE(affine, QtCompat::affinePart(transform));
     QCOMPARE(matrix.toMatrix(), affine);
     QCOMPARE(affine.map(QPoint(1, 0)), transform.map(QPoint(1, 0)));
 }

@@ -156,6 +156,7 @@ private Q_SLOTS:
         QTest::newRow("turn 180") << 3 << true << QSize(40, 30) << BottomRight;
         QTest::newRow("mirror top-bottom") << 4 << true << QSize(40, 30) << BottomLeft;
         QTest::newRow("turn 90") << 6 << true << QSize(30, 40) << TopRight;
+        QTest::newRow("turn 270") << 8 << true << QSize(30, 40) << BottomLeft;
     }
 
     void rotateExifQImage()
@@ -165,11 +166,18 @@ private Q_SLOTS:
         QFETCH(QSize, size);
         QFETCH(Corner, red);
 
-        QImage image = makeImage(40, 30);
         const Pictavo pictavo;
-        QCOMPARE(pictavo.rotateExifQImage(image, Pictavo::ImageOrientation(orientation)), changed);
-        QCOMPARE(image.size(), size);
-        QVERIFY(isRedAt(image, red));
+        // The pixel format stays what it was, with Qt 6 as with Qt 5.
+        for (const QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32, QImage::Format_RGB888,
+                                            QImage::Format_Grayscale8})
+        {
+            QImage image = makeImage(40, 30).convertToFormat(format);
+            QCOMPARE(pictavo.rotateExifQImage(image, Pictavo::ImageOrientation(orientation)), changed);
+            QCOMPARE(image.size(), size);
+            QCOMPARE(image.format(), format);
+            if (format != QImage::Format_Grayscale8)
+                QVERIFY(isRedAt(image, red));
+        }
     }
 
     void removingTheExifThumbnail()

@@ -3,6 +3,8 @@
 
 #include "testsupport.h"
 
+#include "core/qtcompat_p.h"
+
 #include <QDir>
 #include <QFile>
 #include <QImageWriter>
@@ -1202,6 +1204,16 @@ void ToolTest::nonUtf8FileNames()
 
     Run run = runToolScript(QStringLiteral("exec \"$0\" set Exif.Image.Artist=Ann \"$(printf 'a\\377.jpg')\""),
                             work.path());
+    if (!QtCompat::localeCodecReplaceable)
+    {
+        // Such a name cannot be kept: it is refused, and no other file is
+        // opened in its place.
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains("the file name is not valid UTF-8"), run.err);
+        QCOMPARE(rawFileBytes(work.path(), invalid), good);
+        QCOMPARE(rawFileBytes(work.path(), replaced), good);
+        return;
+    }
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.out, QByteArray("a\\xFF.jpg: saved to image\n"));
     QVERIFY(rawFileBytes(work.path(), invalid) != good);

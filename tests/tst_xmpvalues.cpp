@@ -60,7 +60,7 @@ private slots:
         QTest::newRow("signed rational") << int(Exiv2::signedRational) << "-1/2" << false << QVariant(-0.5);
         QTest::newRow("rational pair") << int(Exiv2::signedRational) << "-1/2" << true
                                        << QVariant(QVariantList{QVariant(-1), QVariant(2)});
-        QTest::newRow("zero denominator") << int(Exiv2::unsignedRational) << "1/0" << false << QVariant(QVariant::Double);
+        QTest::newRow("zero denominator") << int(Exiv2::unsignedRational) << "1/0" << false << QtCompat::nullValue(QMetaType::Double);
         QTest::newRow("zero denominator pair") << int(Exiv2::unsignedRational) << "1/0" << true
                                                << QVariant(QVariantList{QVariant(1), QVariant(0)});
         QTest::newRow("ascii") << int(Exiv2::asciiString) << "plain" << false << QVariant(QStringLiteral("plain"));

@@ -2,9 +2,9 @@
 
 #include <pictavo/pictavo.h>
 #include <pictavo/pictavo_export.h>
+#include <pictavo/pictavoqt.h>
 
 #include <QList>
-#include <QMatrix>
 #include <QTransform>
 
 namespace PictavoIface
@@ -84,6 +84,7 @@ public:
     static QTransform toTransform(Pictavo::ImageOrientation orientation);
 
     // QMatrix is obsolete in Qt 5.15; these two serve callers that still use it.
+    // With Qt 6, which has no QMatrix, the type is QTransform (pictavoqt.h).
     /// toMatrix(exifOrientation()).
     QMatrix toMatrix() const;
     /// The affine part of toTransform(@p orientation), as QTransform::toAffine() gives it.

@@ -88,6 +88,13 @@ QTextStream& err();
 /// under a UTF-8 locale, also bytes that are no UTF-8 (names.cpp). Called
 /// first thing in main().
 void keepFileNameBytes();
+/// Decodes the operand @p argument as a file name. Where the name's bytes do
+/// not survive decoding (a name that is no UTF-8, where Qt has no way to keep
+/// such bytes), the name is noted, and nameLostBytes() tells so, so that no
+/// other file of the decoded name is ever opened in its place.
+QString decodeOperand(const char* argument);
+/// True when @p name was decoded by decodeOperand() from bytes it lost.
+bool nameLostBytes(const QString& name);
 /// @p text for a terminal: control characters (C0 but the tab, DEL, C1) are
 /// shown escaped ("\x1B", "\r", "\u009B") and so are the bytes of a name
 /// that are no UTF-8 ("\xFF"), so that no file can send the terminal its

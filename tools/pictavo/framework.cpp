@@ -3,6 +3,8 @@
 
 #include "commands.h"
 
+#include "core/qtcompat_p.h"
+
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QRegularExpression>
@@ -121,7 +123,7 @@ const Command* findCommand(const QString& name)
 QTextStream& out()
 {
     static QTextStream stream(stdout);
-    static const bool utf8 = (stream.setCodec("UTF-8"), true);
+    static const bool utf8 = (QtCompat::setUtf8(stream), true);
     Q_UNUSED(utf8);
     return stream;
 }
@@ -129,7 +131,7 @@ QTextStream& out()
 QTextStream& err()
 {
     static QTextStream stream(stderr);
-    static const bool utf8 = (stream.setCodec("UTF-8"), true);
+    static const bool utf8 = (QtCompat::setUtf8(stream), true);
     Q_UNUSED(utf8);
     return stream;
 }
@@ -314,7 +316,9 @@ int runFiles(const Arguments& arguments, const QStringList& files, Access access
         // file it opens: this check only gives the clearer reason.
         const QFileInfo info(file);
         bool ok;
-        if (info.exists() && !info.isFile())
+        if (nameLostBytes(file))
+            ok = job.fail(QStringLiteral("the file name is not valid UTF-8, which this build cannot open"));
+        else if (info.exists() && !info.isFile())
             ok = job.fail(QStringLiteral("not a regular file"));
         else if (!info.exists() && !Pictavo::hasSidecar(file))
             ok = job.fail(QStringLiteral("no such file"));

@@ -174,7 +174,7 @@ int main(int argc, char** argv)
     // the file with exactly its bytes.
     QStringList words;
     for (int i = 1; i < argc; ++i)
-        words << QFile::decodeName(argv[i]);
+        words << Tool::decodeOperand(argv[i]);
 
     if (words.isEmpty())
     {

@@ -10,6 +10,8 @@
 
 #include "commands.h"
 
+#include <QFile>
+#include <QSet>
 #include <QTextCodec>
 
 namespace Tool
@@ -141,6 +143,28 @@ protected:
 
 } // namespace
 
+namespace
+{
+QSet<QString>& lossyNames()
+{
+    static QSet<QString> names;
+    return names;
+}
+} // namespace
+
+QString decodeOperand(const char* argument)
+{
+    const QString name = QFile::decodeName(argument);
+    if (QFile::encodeName(name) != QByteArray(argument))
+        lossyNames().insert(name);
+    return name;
+}
+
+bool nameLostBytes(const QString& name)
+{
+    return lossyNames().contains(name);
+}
+
 void keepFileNameBytes()
 {
     const QTextCodec* locale = QTextCodec::codecForLocale();
@@ -160,8 +184,8 @@ QString printable(const QString& text)
         const ushort unit = text.at(i).unicode();
         if (QChar::isHighSurrogate(unit) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
         {
-            shown += text.midRef(i, 2);
-            ++i;
+            shown += text.at(i);
+            shown += text.at(++i);
         }
         else if (unit == '\t' || (unit >= 0x20 && unit < 0x7F) || (unit > 0x9F && !QChar::isSurrogate(unit)))
         {
