@@ -13,7 +13,7 @@ for arg in "$@"; do
     -DPICTAVO_QT_MAJOR=6|-DPICTAVO_QT_MAJOR:STRING=6) plugins=qt6-image-formats-plugins ;;
   esac
 done
-"$root/scripts/deps.sh" "$@" libimage-exiftool-perl exiv2 "$plugins"
+"$root/scripts/deps.sh" "$@" libimage-exiftool-perl exiv2 "$plugins" locales
 export BUILD_DIR=${BUILD_DIR:-$root/build}
 "$root/scripts/build.sh" "$@"
 cd "$BUILD_DIR"
