@@ -81,7 +81,7 @@ QStringList exifEntries(const QString& path)
 
 } // namespace
 
-class TestConsistency : public QObject
+class ConsistencyTest : public QObject
 {
     Q_OBJECT
 
@@ -288,5 +288,5 @@ private slots:
     }
 };
 
-PICTAVO_TEST_MAIN(TestConsistency)
+PICTAVO_TEST_MAIN(ConsistencyTest)
 #include "tst_consistency.moc"

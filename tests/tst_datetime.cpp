@@ -110,7 +110,7 @@ void checkInstants(const QStringList& texts, const QDateTime& expected, Qt::Time
 
 } // namespace
 
-class TestDateTime : public QObject
+class DateTimeTest : public QObject
 {
     Q_OBJECT
 
@@ -741,5 +741,5 @@ private slots:
     }
 };
 
-PICTAVO_TEST_MAIN(TestDateTime)
+PICTAVO_TEST_MAIN(DateTimeTest)
 #include "tst_datetime.moc"

@@ -46,7 +46,7 @@ const QStringList fullPosition = {
 
 } // namespace
 
-class TestGps : public QObject
+class GpsTest : public QObject
 {
     Q_OBJECT
 
@@ -570,5 +570,5 @@ private slots:
     }
 };
 
-PICTAVO_TEST_MAIN(TestGps)
+PICTAVO_TEST_MAIN(GpsTest)
 #include "tst_gps.moc"

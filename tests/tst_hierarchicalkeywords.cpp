@@ -8,7 +8,7 @@
 using PictavoIface::Pictavo;
 using namespace TestSupport;
 
-class TestHierarchicalKeywords : public QObject
+class HierarchicalKeywordsTest : public QObject
 {
     Q_OBJECT
 
@@ -131,5 +131,5 @@ private slots:
     }
 };
 
-PICTAVO_TEST_MAIN(TestHierarchicalKeywords)
+PICTAVO_TEST_MAIN(HierarchicalKeywordsTest)
 #include "tst_hierarchicalkeywords.moc"

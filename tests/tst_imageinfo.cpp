@@ -10,7 +10,7 @@ using PictavoIface::Pictavo;
 using namespace TestSupport;
 using namespace PropertyFixtures;
 
-class TestImageInfo : public QObject
+class ImageInfoTest : public QObject
 {
     Q_OBJECT
 
@@ -265,5 +265,5 @@ private slots:
     }
 };
 
-PICTAVO_TEST_MAIN(TestImageInfo)
+PICTAVO_TEST_MAIN(ImageInfoTest)
 #include "tst_imageinfo.moc"

@@ -25,7 +25,7 @@ QString exifTool(const QString& path, const QStringList& tags)
 
 } // namespace
 
-class TestOrientation : public QObject
+class OrientationTest : public QObject
 {
     Q_OBJECT
 
@@ -241,5 +241,5 @@ private slots:
     }
 };
 
-PICTAVO_TEST_MAIN(TestOrientation)
+PICTAVO_TEST_MAIN(OrientationTest)
 #include "tst_orientation.moc"

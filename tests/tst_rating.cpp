@@ -20,7 +20,7 @@ QString exiftool(const QStringList& arguments)
 
 } // namespace
 
-class TestRating : public QObject
+class RatingTest : public QObject
 {
     Q_OBJECT
 
@@ -190,5 +190,5 @@ private slots:
     }
 };
 
-PICTAVO_TEST_MAIN(TestRating)
+PICTAVO_TEST_MAIN(RatingTest)
 #include "tst_rating.moc"

@@ -37,7 +37,7 @@ bool exifToolWrites(const QString& path, const QString& assignment)
 
 } // namespace
 
-class TestRegions : public QObject
+class RegionsTest : public QObject
 {
     Q_OBJECT
 
@@ -228,5 +228,5 @@ private slots:
     }
 };
 
-PICTAVO_TEST_MAIN(TestRegions)
+PICTAVO_TEST_MAIN(RegionsTest)
 #include "tst_regions.moc"

@@ -43,7 +43,7 @@ void addPropertyOfDroppedNamespace(const Pictavo& meta)
 
 } // namespace
 
-class TestXmp : public QObject
+class XmpTest : public QObject
 {
     Q_OBJECT
 
@@ -282,5 +282,5 @@ private slots:
     }
 };
 
-PICTAVO_TEST_MAIN(TestXmp)
+PICTAVO_TEST_MAIN(XmpTest)
 #include "tst_xmp.moc"

@@ -45,7 +45,7 @@ QStringList readWithExifTool(const Pictavo& meta, const QStringList& tags)
 
 } // namespace
 
-class TestXmpLists : public QObject
+class XmpListsTest : public QObject
 {
     Q_OBJECT
 
@@ -335,5 +335,5 @@ private slots:
     }
 };
 
-PICTAVO_TEST_MAIN(TestXmpLists)
+PICTAVO_TEST_MAIN(XmpListsTest)
 #include "tst_xmplists.moc"

@@ -42,7 +42,7 @@ void addEngineValue(const Pictavo& meta, const char* key, Exiv2::TypeId type, co
 
 } // namespace
 
-class TestXmpValues : public QObject
+class XmpValuesTest : public QObject
 {
     Q_OBJECT
 
@@ -209,5 +209,5 @@ private slots:
     }
 };
 
-PICTAVO_TEST_MAIN(TestXmpValues)
+PICTAVO_TEST_MAIN(XmpValuesTest)
 #include "tst_xmpvalues.moc"
