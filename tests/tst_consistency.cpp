@@ -85,7 +85,7 @@ class ConsistencyTest : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void requiredExifTags_data()
     {
         QTest::addColumn<QByteArray>("format");

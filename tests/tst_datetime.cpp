@@ -114,7 +114,7 @@ class DateTimeTest : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void initTestCase()
     {
         // The deciding source is named in a debug line.

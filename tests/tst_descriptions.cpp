@@ -52,7 +52,7 @@ class DescriptionsTest : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void readDescription_data()
     {
         QTest::addColumn<QStringList>("entries");

@@ -74,7 +74,7 @@ class FrameTest : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void versions();
     void namespaces_data();
     void namespaces();

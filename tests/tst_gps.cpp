@@ -50,7 +50,7 @@ class GpsTest : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void latitude_data()
     {
         QTest::addColumn<QStringList>("entries");

@@ -12,7 +12,7 @@ class HierarchicalKeywordsTest : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void leavesFollowThePaths_data()
     {
         QTest::addColumn<QStringList>("stored");

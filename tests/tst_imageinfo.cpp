@@ -14,7 +14,7 @@ class ImageInfoTest : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void dimensions_data()
     {
         QTest::addColumn<QStringList>("entries");

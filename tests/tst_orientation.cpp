@@ -29,7 +29,7 @@ class OrientationTest : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void initTestCase()
     {
         QLoggingCategory::setFilterRules(QStringLiteral("libPictavo.debug=true"));

@@ -24,7 +24,7 @@ class RatingTest : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void read_data()
     {
         QTest::addColumn<QStringList>("entries");

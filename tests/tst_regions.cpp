@@ -41,7 +41,7 @@ class RegionsTest : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void roundTrip()
     {
         HookedPictavo meta;

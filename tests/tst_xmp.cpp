@@ -47,7 +47,7 @@ class XmpTest : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void hasAndClear()
     {
         Pictavo meta;

@@ -49,7 +49,7 @@ class XmpListsTest : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     // ---- Language alternatives ----
 
     void defaultLanguageIsCreated()

@@ -46,7 +46,7 @@ class XmpValuesTest : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void engineTypes_data()
     {
         QTest::addColumn<int>("type");
