@@ -6,22 +6,11 @@
 #include <QTemporaryDir>
 
 using PictavoIface::Pictavo;
+using TestSupport::HookedPictavo;
 using TestSupport::LogCapture;
 
 namespace
 {
-
-/// A container whose hook refuses every change, recording what it was asked.
-class RefusingPictavo : public Pictavo
-{
-public:
-    bool setProgramId(bool on) const override
-    {
-        asked << on;
-        return false;
-    }
-    mutable QList<bool> asked;
-};
 
 QString engineFailureLine(const QString& context, Exiv2::ErrorCode code)
 {
@@ -242,7 +231,8 @@ private Q_SLOTS:
 
     void refusingHookChangesNothing()
     {
-        RefusingPictavo meta;
+        HookedPictavo meta;
+        meta.allow = false;
         QVERIFY(meta.setXmp("<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
                             "<rdf:Description rdf:about='' xmlns:xmp='http://ns.adobe.com/xap/1.0/' xmp:Label='kept'/>"
                             "</rdf:RDF></x:xmpmeta>"));
@@ -250,7 +240,7 @@ private Q_SLOTS:
         QVERIFY(!meta.setXmpTagString("Xmp.xmp.Label", QLatin1String("x"), false));
         QVERIFY(!meta.setXmpTagString("Xmp.xmp.Rating", QLatin1String("x"), Pictavo::TextTag, true));
         QVERIFY(!meta.removeXmpTag("Xmp.xmp.Label", false));
-        QCOMPARE(meta.asked, (QList<bool>{false, true, false}));
+        QCOMPARE(meta.calls, (QList<bool>{false, true, false}));
         QCOMPARE(meta.getXmp(), before);
     }
 

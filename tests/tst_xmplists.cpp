@@ -6,16 +6,11 @@
 #include <QTemporaryDir>
 
 using PictavoIface::Pictavo;
+using TestSupport::HookedPictavo;
 using TestSupport::LogCapture;
 
 namespace
 {
-
-class RefusingPictavo : public Pictavo
-{
-public:
-    bool setProgramId(bool) const override { return false; }
-};
 
 const char titleKey[] = "Xmp.dc.title";
 
@@ -315,7 +310,8 @@ private Q_SLOTS:
 
     void refusingHookChangesNothing()
     {
-        RefusingPictavo meta;
+        HookedPictavo meta;
+        meta.allow = false;
         QVERIFY(meta.setXmp("<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
                             "<rdf:Description rdf:about='' xmlns:dc='http://purl.org/dc/elements/1.1/'>"
                             "<dc:subject><rdf:Bag><rdf:li>k</rdf:li></rdf:Bag></dc:subject>"
