@@ -63,6 +63,11 @@ class Pictavo::Private
 public:
     Private();
 
+    /// The record of @p meta, for the tests only: they place engine values
+    /// that no file or packet can carry (typed or valueless XMP entries).
+    /// Inline, so the library exports nothing for it.
+    static Private& of(const Pictavo& meta) { return *meta.d; }
+
     /// The detaching access to the snapshot: a shared snapshot is copied
     /// first, so that a change is never seen by another holder. Every
     /// accessor, reads included, goes through here.

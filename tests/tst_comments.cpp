@@ -14,7 +14,7 @@ class CommentsTest : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void bytesAreKeptExactly();
     void decoding_data();
     void decoding();

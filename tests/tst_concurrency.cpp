@@ -194,7 +194,7 @@ class ConcurrencyTest : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void threadsEditTheirOwnFiles();
     void threadsShareOneSnapshot();
     void threadsParseUnknownNamespaces();

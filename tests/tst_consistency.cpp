@@ -81,11 +81,11 @@ QStringList exifEntries(const QString& path)
 
 } // namespace
 
-class TestConsistency : public QObject
+class ConsistencyTest : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void requiredExifTags_data()
     {
         QTest::addColumn<QByteArray>("format");
@@ -288,5 +288,5 @@ private slots:
     }
 };
 
-PICTAVO_TEST_MAIN(TestConsistency)
+PICTAVO_TEST_MAIN(ConsistencyTest)
 #include "tst_consistency.moc"

@@ -98,7 +98,7 @@ class DamagedTest : public QObject
 private:
     void runVariants(const QString& format, const QList<QByteArray>& variants);
 
-private slots:
+private Q_SLOTS:
     void fixturesCarryEverything_data();
     void fixturesCarryEverything();
     void truncated_data() { fixturesCarryEverything_data(); }

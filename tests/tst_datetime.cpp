@@ -110,11 +110,11 @@ void checkInstants(const QStringList& texts, const QDateTime& expected, Qt::Time
 
 } // namespace
 
-class TestDateTime : public QObject
+class DateTimeTest : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void initTestCase()
     {
         // The deciding source is named in a debug line.
@@ -741,5 +741,5 @@ private slots:
     }
 };
 
-PICTAVO_TEST_MAIN(TestDateTime)
+PICTAVO_TEST_MAIN(DateTimeTest)
 #include "tst_datetime.moc"

@@ -48,11 +48,11 @@ QString longText(int characters, const QString& unit)
 
 } // namespace
 
-class TestDescriptions : public QObject
+class DescriptionsTest : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void readDescription_data()
     {
         QTest::addColumn<QStringList>("entries");
@@ -291,5 +291,5 @@ private slots:
     }
 };
 
-PICTAVO_TEST_MAIN(TestDescriptions)
+PICTAVO_TEST_MAIN(DescriptionsTest)
 #include "tst_descriptions.moc"

@@ -13,17 +13,11 @@
 
 using PictavoIface::Pictavo;
 using PictavoIface::PictavoData;
+using TestSupport::HookedPictavo;
 using TestSupport::LogCapture;
 
 namespace
 {
-
-/// A container whose hook refuses every change.
-class VetoingPictavo : public Pictavo
-{
-public:
-    bool setProgramId(bool) const override { return false; }
-};
 
 /// A JPEG with a comment, an artist, a date, two keywords and an XMP title.
 bool writeTaggedJpeg(const QString& path)
@@ -74,7 +68,7 @@ class FrameTest : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void versions();
     void namespaces_data();
     void namespaces();
@@ -286,7 +280,8 @@ void FrameTest::setProgramIdHook()
     Pictavo plain;
     QVERIFY(plain.setProgramId(true));
     QVERIFY(plain.setProgramId(false));
-    VetoingPictavo vetoing;
+    HookedPictavo vetoing;
+    vetoing.allow = false;
     QVERIFY(!vetoing.setProgramId(true));
 }
 

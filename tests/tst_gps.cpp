@@ -46,11 +46,11 @@ const QStringList fullPosition = {
 
 } // namespace
 
-class TestGps : public QObject
+class GpsTest : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void latitude_data()
     {
         QTest::addColumn<QStringList>("entries");
@@ -570,5 +570,5 @@ private slots:
     }
 };
 
-PICTAVO_TEST_MAIN(TestGps)
+PICTAVO_TEST_MAIN(GpsTest)
 #include "tst_gps.moc"

@@ -35,7 +35,7 @@ class GpsConversionsTest : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void toRational_data();
     void toRational();
     void toRationalHostileDecimals();

@@ -8,11 +8,11 @@
 using PictavoIface::Pictavo;
 using namespace TestSupport;
 
-class TestHierarchicalKeywords : public QObject
+class HierarchicalKeywordsTest : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void leavesFollowThePaths_data()
     {
         QTest::addColumn<QStringList>("stored");
@@ -131,5 +131,5 @@ private slots:
     }
 };
 
-PICTAVO_TEST_MAIN(TestHierarchicalKeywords)
+PICTAVO_TEST_MAIN(HierarchicalKeywordsTest)
 #include "tst_hierarchicalkeywords.moc"

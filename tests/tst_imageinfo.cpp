@@ -10,11 +10,11 @@ using PictavoIface::Pictavo;
 using namespace TestSupport;
 using namespace PropertyFixtures;
 
-class TestImageInfo : public QObject
+class ImageInfoTest : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void dimensions_data()
     {
         QTest::addColumn<QStringList>("entries");
@@ -265,5 +265,5 @@ private slots:
     }
 };
 
-PICTAVO_TEST_MAIN(TestImageInfo)
+PICTAVO_TEST_MAIN(ImageInfoTest)
 #include "tst_imageinfo.moc"

@@ -38,7 +38,7 @@ QString engineText(Exiv2::ErrorCode code)
 
 } // namespace
 
-class TestIptc : public QObject
+class IptcTest : public QObject
 {
     Q_OBJECT
 
@@ -62,7 +62,7 @@ private Q_SLOTS:
     void savedTextReadsBackInOtherTools();
 };
 
-void TestIptc::emptyBlock()
+void IptcTest::emptyBlock()
 {
     LogCapture log;
     Pictavo meta;
@@ -86,7 +86,7 @@ void TestIptc::emptyBlock()
     QVERIFY(log.criticals().isEmpty());
 }
 
-void TestIptc::blockRoundTrip()
+void IptcTest::blockRoundTrip()
 {
     Pictavo meta;
     const QByteArray bytes = threeKeywords();
@@ -98,7 +98,7 @@ void TestIptc::blockRoundTrip()
     QCOMPARE(decodedLines(other.getIptc()), decodedLines(bytes));
 }
 
-void TestIptc::photoshopResource()
+void IptcTest::photoshopResource()
 {
     Pictavo meta;
     QVERIFY(meta.setIptcTagString("Iptc.Application2.Caption", QString::fromUtf8("Grüße")));
@@ -115,7 +115,7 @@ void TestIptc::photoshopResource()
     QCOMPARE(int(block.size()), int(((headerSize + dataSize + 1) / 2) * 2));
 }
 
-void TestIptc::stringIsUtf8WithMarker()
+void IptcTest::stringIsUtf8WithMarker()
 {
     LogCapture log;
     Pictavo meta;
@@ -144,7 +144,7 @@ void TestIptc::stringIsUtf8WithMarker()
     QVERIFY(log.criticals().isEmpty());
 }
 
-void TestIptc::markerReplacesAnyCharacterSetValue()
+void IptcTest::markerReplacesAnyCharacterSetValue()
 {
     Pictavo meta;
     QVERIFY(meta.setIptcTagString("Iptc.Envelope.CharacterSet", QStringLiteral("anything")));
@@ -159,7 +159,7 @@ void TestIptc::markerReplacesAnyCharacterSetValue()
              QStringList(QStringLiteral("Iptc.Envelope.CharacterSet=1b2547")));
 }
 
-void TestIptc::firstDatasetOnly()
+void IptcTest::firstDatasetOnly()
 {
     Pictavo meta;
     QVERIFY(meta.setIptc(threeKeywords()));
@@ -172,7 +172,7 @@ void TestIptc::firstDatasetOnly()
                           QStringLiteral("Iptc.Application2.Keywords=63")}));
 }
 
-void TestIptc::removeEveryMatch()
+void IptcTest::removeEveryMatch()
 {
     LogCapture log;
     Pictavo meta;
@@ -184,7 +184,7 @@ void TestIptc::removeEveryMatch()
     QVERIFY(log.criticals().isEmpty());
 }
 
-void TestIptc::removeMatchesTextOnly_data()
+void IptcTest::removeMatchesTextOnly_data()
 {
     QTest::addColumn<QByteArray>("key");
     QTest::newRow("absent") << QByteArray("Iptc.Application2.Headline");
@@ -194,7 +194,7 @@ void TestIptc::removeMatchesTextOnly_data()
     QTest::newRow("empty") << QByteArray("");
 }
 
-void TestIptc::removeMatchesTextOnly()
+void IptcTest::removeMatchesTextOnly()
 {
     QFETCH(QByteArray, key);
     LogCapture log;
@@ -205,7 +205,7 @@ void TestIptc::removeMatchesTextOnly()
     QVERIFY(log.criticals().isEmpty());
 }
 
-void TestIptc::tagData()
+void IptcTest::tagData()
 {
     Pictavo meta;
     const QByteArray bytes("\x00\x01\xff\x1b", 4);
@@ -221,7 +221,7 @@ void TestIptc::tagData()
     QVERIFY(meta.getIptcTagData("Iptc.Envelope.CharacterSet").isEmpty());
 }
 
-void TestIptc::emptyInputTestedBeforeHook()
+void IptcTest::emptyInputTestedBeforeHook()
 {
     HookedPictavo meta;
     QVERIFY(meta.setIptc(threeKeywords()));
@@ -231,7 +231,7 @@ void TestIptc::emptyInputTestedBeforeHook()
     QCOMPARE(meta.getIptc(), threeKeywords());
 }
 
-void TestIptc::vetoChangesNothing()
+void IptcTest::vetoChangesNothing()
 {
     HookedPictavo meta;
     QVERIFY(meta.setIptc(threeKeywords()));
@@ -243,7 +243,7 @@ void TestIptc::vetoChangesNothing()
     QCOMPARE(meta.getIptc(), threeKeywords());
 }
 
-void TestIptc::hookGetsArgument()
+void IptcTest::hookGetsArgument()
 {
     HookedPictavo meta;
     QVERIFY(meta.setIptcTagString("Iptc.Application2.Caption", QStringLiteral("x"), false));
@@ -252,7 +252,7 @@ void TestIptc::hookGetsArgument()
     QCOMPARE(meta.calls, QList<bool>({false, true, false}));
 }
 
-void TestIptc::failureReports_data()
+void IptcTest::failureReports_data()
 {
     QTest::addColumn<int>("operation");
     QTest::addColumn<QByteArray>("key");
@@ -273,7 +273,7 @@ void TestIptc::failureReports_data()
         << QStringLiteral("Cannot set Iptc tag data into image using Exiv2 ") << record;
 }
 
-void TestIptc::failureReports()
+void IptcTest::failureReports()
 {
     QFETCH(int, operation);
     QFETCH(QByteArray, key);
@@ -308,7 +308,7 @@ void TestIptc::failureReports()
     QCOMPARE(meta.getIptc(), threeKeywords());
 }
 
-void TestIptc::sharedSnapshotNotChanged()
+void IptcTest::sharedSnapshotNotChanged()
 {
     Pictavo first;
     QVERIFY(first.setIptc(threeKeywords()));
@@ -318,7 +318,7 @@ void TestIptc::sharedSnapshotNotChanged()
     QCOMPARE(first.getIptc(), threeKeywords());
 }
 
-void TestIptc::savedTextReadsBackInOtherTools()
+void IptcTest::savedTextReadsBackInOtherTools()
 {
     if (runProgram(QStringLiteral("exiftool"), {QStringLiteral("-ver")}).isEmpty())
         QSKIP("exiftool not installed");
@@ -354,6 +354,6 @@ void TestIptc::savedTextReadsBackInOtherTools()
     QCOMPARE(decodedLines(loaded.getIptc()), decodedLines(block));
 }
 
-PICTAVO_TEST_MAIN(TestIptc)
+PICTAVO_TEST_MAIN(IptcTest)
 
 #include "tst_iptc.moc"

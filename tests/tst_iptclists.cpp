@@ -61,7 +61,7 @@ const char* keyOf(int setter)
 
 Q_DECLARE_METATYPE(QList<QByteArray>)
 
-class TestIptcLists : public QObject
+class IptcListsTest : public QObject
 {
     Q_OBJECT
 
@@ -86,7 +86,7 @@ private Q_SLOTS:
     void savedKeywordsReadBackInOtherTools();
 };
 
-void TestIptcLists::replaceRules_data()
+void IptcListsTest::replaceRules_data()
 {
     QTest::addColumn<int>("setter");
     QTest::addColumn<int>("maxLength");
@@ -121,7 +121,7 @@ void TestIptcLists::replaceRules_data()
     QTest::newRow("generic: cut to 2") << int(Generic) << 2 << L{} << S{} << S{"abc", "d"} << L{"ab", "d"};
 }
 
-void TestIptcLists::replaceRules()
+void IptcListsTest::replaceRules()
 {
     QFETCH(int, setter);
     QFETCH(int, maxLength);
@@ -146,7 +146,7 @@ void TestIptcLists::replaceRules()
     QVERIFY(log.criticals().isEmpty());
 }
 
-void TestIptcLists::otherDatasetsKeepTheirPlaces()
+void IptcListsTest::otherDatasetsKeepTheirPlaces()
 {
     Pictavo meta;
     QVERIFY(meta.setIptc(encodeIptc({{"Iptc.Application2.Keywords", "a"},
@@ -161,7 +161,7 @@ void TestIptcLists::otherDatasetsKeepTheirPlaces()
                                                    {"Iptc.Application2.Keywords", "z"}}));
 }
 
-void TestIptcLists::limitsCountBytes()
+void IptcListsTest::limitsCountBytes()
 {
     Pictavo meta;
     // 70 letters outside ASCII: the limit counts UTF-8 bytes, two a letter.
@@ -177,7 +177,7 @@ void TestIptcLists::limitsCountBytes()
     QCOMPARE(storedValues(meta, categoryKey), QList<QByteArray>{faces.left(16).toUtf8()});
 }
 
-void TestIptcLists::cutEntryDoesNotMatchUncut()
+void IptcListsTest::cutEntryDoesNotMatchUncut()
 {
     Pictavo meta;
     const QString longWord(70, QLatin1Char('q'));
@@ -186,14 +186,14 @@ void TestIptcLists::cutEntryDoesNotMatchUncut()
     QCOMPARE(meta.getIptcKeywords(), QStringList({longWord.left(64), longWord.left(64)}));
 }
 
-void TestIptcLists::nonRepeatableKeyKeepsOne()
+void IptcListsTest::nonRepeatableKeyKeepsOne()
 {
     Pictavo meta;
     QVERIFY(meta.setIptcTagsStringList("Iptc.Application2.Headline", 256, {}, {QStringLiteral("one"), QStringLiteral("two")}));
     QCOMPARE(storedValues(meta, "Iptc.Application2.Headline"), QList<QByteArray>{"one"});
 }
 
-void TestIptcLists::markerSetLastWithHookFalse()
+void IptcListsTest::markerSetLastWithHookFalse()
 {
     for (int setter : {Generic, Keywords, Subjects, SubCategories})
     {
@@ -204,7 +204,7 @@ void TestIptcLists::markerSetLastWithHookFalse()
     }
 }
 
-void TestIptcLists::vetoChangesNothing()
+void IptcListsTest::vetoChangesNothing()
 {
     const QByteArray before = encodeIptc({{"Iptc.Application2.Keywords", "a"}, {"Iptc.Application2.Subject", "s"},
                                           {"Iptc.Application2.SuppCategory", "c"}});
@@ -220,7 +220,7 @@ void TestIptcLists::vetoChangesNothing()
     }
 }
 
-void TestIptcLists::badKeyChangesNothing()
+void IptcListsTest::badKeyChangesNothing()
 {
     Pictavo meta;
     const QByteArray before = encodeIptc({{"Iptc.Application2.Keywords", "a"}});
@@ -235,7 +235,7 @@ void TestIptcLists::badKeyChangesNothing()
     QCOMPARE(meta.getIptc(), before);
 }
 
-void TestIptcLists::readersDecoding()
+void IptcListsTest::readersDecoding()
 {
     LogCapture log;
     Pictavo meta;
@@ -263,7 +263,7 @@ void TestIptcLists::readersDecoding()
     QVERIFY(log.criticals().isEmpty());
 }
 
-void TestIptcLists::keywordDebugLines()
+void IptcListsTest::keywordDebugLines()
 {
     QLoggingCategory::setFilterRules(QStringLiteral("libPictavo.debug=true"));
     LogCapture log;
@@ -281,7 +281,7 @@ void TestIptcLists::keywordDebugLines()
                                         QStringLiteral("\"\"  ==> Read Iptc Keywords:  (\"a\", \"b\", \"c\")")}));
 }
 
-void TestIptcLists::readerKeyMatching_data()
+void IptcListsTest::readerKeyMatching_data()
 {
     QTest::addColumn<QByteArray>("key");
     QTest::addColumn<QStringList>("expected");
@@ -291,7 +291,7 @@ void TestIptcLists::readerKeyMatching_data()
     QTest::newRow("other case") << QByteArray("Iptc.Application2.KEYWORDS") << QStringList();
 }
 
-void TestIptcLists::readerKeyMatching()
+void IptcListsTest::readerKeyMatching()
 {
     QFETCH(QByteArray, key);
     QFETCH(QStringList, expected);
@@ -303,7 +303,7 @@ void TestIptcLists::readerKeyMatching()
     QVERIFY(log.criticals().isEmpty());
 }
 
-void TestIptcLists::dataListValues()
+void IptcListsTest::dataListValues()
 {
     LogCapture log;
     Pictavo meta;
@@ -331,7 +331,7 @@ void TestIptcLists::dataListValues()
     QVERIFY(log.criticals().isEmpty());
 }
 
-void TestIptcLists::dataListKeepsStoredOrder()
+void IptcListsTest::dataListKeepsStoredOrder()
 {
     // Enough datasets that an unstable sort would shuffle the repeated keys.
     Datasets datasets;
@@ -349,7 +349,7 @@ void TestIptcLists::dataListKeepsStoredOrder()
     QCOMPARE(map.value(QStringLiteral("Iptc.Application2.Subject")), words.join(QStringLiteral(", ")));
 }
 
-void TestIptcLists::dataListFilters_data()
+void IptcListsTest::dataListFilters_data()
 {
     QTest::addColumn<QStringList>("filter");
     QTest::addColumn<bool>("invert");
@@ -368,7 +368,7 @@ void TestIptcLists::dataListFilters_data()
                                           << QStringList({caption, envelope});
 }
 
-void TestIptcLists::dataListFilters()
+void IptcListsTest::dataListFilters()
 {
     QFETCH(QStringList, filter);
     QFETCH(bool, invert);
@@ -378,7 +378,7 @@ void TestIptcLists::dataListFilters()
     QCOMPARE(meta.getIptcTagsDataList(filter, invert).keys(), expected);
 }
 
-void TestIptcLists::savedKeywordsReadBackInOtherTools()
+void IptcListsTest::savedKeywordsReadBackInOtherTools()
 {
     if (runProgram(QStringLiteral("exiftool"), {QStringLiteral("-ver")}).isEmpty())
         QSKIP("exiftool not installed");
@@ -409,6 +409,6 @@ void TestIptcLists::savedKeywordsReadBackInOtherTools()
              keywords.join(QStringLiteral(", ")));
 }
 
-PICTAVO_TEST_MAIN(TestIptcLists)
+PICTAVO_TEST_MAIN(IptcListsTest)
 
 #include "tst_iptclists.moc"

@@ -25,11 +25,11 @@ QString exifTool(const QString& path, const QStringList& tags)
 
 } // namespace
 
-class TestOrientation : public QObject
+class OrientationTest : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void initTestCase()
     {
         QLoggingCategory::setFilterRules(QStringLiteral("libPictavo.debug=true"));
@@ -241,5 +241,5 @@ private slots:
     }
 };
 
-PICTAVO_TEST_MAIN(TestOrientation)
+PICTAVO_TEST_MAIN(OrientationTest)
 #include "tst_orientation.moc"

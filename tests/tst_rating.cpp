@@ -20,11 +20,11 @@ QString exiftool(const QStringList& arguments)
 
 } // namespace
 
-class TestRating : public QObject
+class RatingTest : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void read_data()
     {
         QTest::addColumn<QStringList>("entries");
@@ -190,5 +190,5 @@ private slots:
     }
 };
 
-PICTAVO_TEST_MAIN(TestRating)
+PICTAVO_TEST_MAIN(RatingTest)
 #include "tst_rating.moc"

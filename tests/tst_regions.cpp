@@ -37,11 +37,11 @@ bool exifToolWrites(const QString& path, const QString& assignment)
 
 } // namespace
 
-class TestRegions : public QObject
+class RegionsTest : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void roundTrip()
     {
         HookedPictavo meta;
@@ -228,5 +228,5 @@ private slots:
     }
 };
 
-PICTAVO_TEST_MAIN(TestRegions)
+PICTAVO_TEST_MAIN(RegionsTest)
 #include "tst_regions.moc"

@@ -76,7 +76,7 @@ class RotationMatrixTest : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void constructors_data();
     void constructors();
     void setReplacesAllElements();

@@ -43,13 +43,6 @@ int countKey(const Exiv2::IptcData& iptc, const char* key)
     return n;
 }
 
-/// A container whose hook refuses every change.
-class RefusingPictavo : public Pictavo
-{
-public:
-    bool setProgramId(bool) const override { return false; }
-};
-
 } // namespace
 
 Q_DECLARE_METATYPE(Corner)
@@ -199,7 +192,8 @@ private Q_SLOTS:
 
     void refusedOrUnencodableThumbnailChangesNothing()
     {
-        RefusingPictavo refusing;
+        HookedPictavo refusing;
+        refusing.allow = false;
         QVERIFY(!refusing.setExifThumbnail(makeImage(32, 24)));
         QVERIFY(!refusing.setTiffThumbnail(makeImage(32, 24)));
         QVERIFY(refusing.getExifThumbnail(false).isNull());
@@ -368,7 +362,8 @@ private Q_SLOTS:
         QCOMPARE(countKey(iptc, "Iptc.Application2.PreviewVersion"), 0);
         QCOMPARE(pictavo.getIptcTagString("Iptc.Application2.City"), QStringLiteral("Graz"));
 
-        RefusingPictavo refusing;
+        HookedPictavo refusing;
+        refusing.allow = false;
         QVERIFY(!refusing.setImagePreview(makeImage(40, 30)));
         QVERIFY(!refusing.hasIptc());
     }

@@ -109,7 +109,7 @@ class ToolTest : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void initTestCase();
     void version();
     void helpForEveryCommand();

@@ -50,7 +50,7 @@ class ToolFieldsTest : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void initTestCase()
     {
         // A build without the tool (the engine 0.28 run) has nothing to run.

@@ -6,22 +6,11 @@
 #include <QTemporaryDir>
 
 using PictavoIface::Pictavo;
+using TestSupport::HookedPictavo;
 using TestSupport::LogCapture;
 
 namespace
 {
-
-/// A container whose hook refuses every change, recording what it was asked.
-class RefusingPictavo : public Pictavo
-{
-public:
-    bool setProgramId(bool on) const override
-    {
-        asked << on;
-        return false;
-    }
-    mutable QList<bool> asked;
-};
 
 QString engineFailureLine(const QString& context, Exiv2::ErrorCode code)
 {
@@ -43,11 +32,11 @@ void addPropertyOfDroppedNamespace(const Pictavo& meta)
 
 } // namespace
 
-class TestXmp : public QObject
+class XmpTest : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void hasAndClear()
     {
         Pictavo meta;
@@ -242,7 +231,8 @@ private slots:
 
     void refusingHookChangesNothing()
     {
-        RefusingPictavo meta;
+        HookedPictavo meta;
+        meta.allow = false;
         QVERIFY(meta.setXmp("<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
                             "<rdf:Description rdf:about='' xmlns:xmp='http://ns.adobe.com/xap/1.0/' xmp:Label='kept'/>"
                             "</rdf:RDF></x:xmpmeta>"));
@@ -250,7 +240,7 @@ private slots:
         QVERIFY(!meta.setXmpTagString("Xmp.xmp.Label", QLatin1String("x"), false));
         QVERIFY(!meta.setXmpTagString("Xmp.xmp.Rating", QLatin1String("x"), Pictavo::TextTag, true));
         QVERIFY(!meta.removeXmpTag("Xmp.xmp.Label", false));
-        QCOMPARE(meta.asked, (QList<bool>{false, true, false}));
+        QCOMPARE(meta.calls, (QList<bool>{false, true, false}));
         QCOMPARE(meta.getXmp(), before);
     }
 
@@ -282,5 +272,5 @@ private slots:
     }
 };
 
-PICTAVO_TEST_MAIN(TestXmp)
+PICTAVO_TEST_MAIN(XmpTest)
 #include "tst_xmp.moc"

@@ -6,16 +6,11 @@
 #include <QTemporaryDir>
 
 using PictavoIface::Pictavo;
+using TestSupport::HookedPictavo;
 using TestSupport::LogCapture;
 
 namespace
 {
-
-class RefusingPictavo : public Pictavo
-{
-public:
-    bool setProgramId(bool) const override { return false; }
-};
 
 const char titleKey[] = "Xmp.dc.title";
 
@@ -45,11 +40,11 @@ QStringList readWithExifTool(const Pictavo& meta, const QStringList& tags)
 
 } // namespace
 
-class TestXmpLists : public QObject
+class XmpListsTest : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     // ---- Language alternatives ----
 
     void defaultLanguageIsCreated()
@@ -315,7 +310,8 @@ private slots:
 
     void refusingHookChangesNothing()
     {
-        RefusingPictavo meta;
+        HookedPictavo meta;
+        meta.allow = false;
         QVERIFY(meta.setXmp("<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
                             "<rdf:Description rdf:about='' xmlns:dc='http://purl.org/dc/elements/1.1/'>"
                             "<dc:subject><rdf:Bag><rdf:li>k</rdf:li></rdf:Bag></dc:subject>"
@@ -335,5 +331,5 @@ private slots:
     }
 };
 
-PICTAVO_TEST_MAIN(TestXmpLists)
+PICTAVO_TEST_MAIN(XmpListsTest)
 #include "tst_xmplists.moc"

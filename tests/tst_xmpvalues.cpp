@@ -10,27 +10,13 @@ using TestSupport::LogCapture;
 namespace
 {
 
-// Values of the engine's Exif types inside XMP cannot be made through any
-// public operation, yet the typed read must handle them. The container's
-// record is reached through an explicit instantiation, which may name a
-// private member.
-struct RecordTag
-{
-    using Type = Pictavo::Private* const Pictavo::*;
-    friend Type recordMember(RecordTag);
-};
-
-template <typename Tag, typename Tag::Type Member>
-struct RecordAccess
-{
-    friend typename Tag::Type recordMember(Tag) { return Member; }
-};
-
-template struct RecordAccess<RecordTag, &Pictavo::d>;
-
+// Values of the engine's Exif types inside XMP, and entries without a value,
+// cannot be made through any public operation (a packet read back holds only
+// XMP text, arrays and language alternatives), yet the typed read and the
+// listing must handle them: they are placed through the record's test accessor.
 Exiv2::XmpData& engineXmp(const Pictavo& meta)
 {
-    return (meta.*recordMember(RecordTag()))->xmp();
+    return Pictavo::Private::of(meta).xmp();
 }
 
 void addEngineValue(const Pictavo& meta, const char* key, Exiv2::TypeId type, const char* text)
@@ -42,11 +28,11 @@ void addEngineValue(const Pictavo& meta, const char* key, Exiv2::TypeId type, co
 
 } // namespace
 
-class TestXmpValues : public QObject
+class XmpValuesTest : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void engineTypes_data()
     {
         QTest::addColumn<int>("type");
@@ -141,6 +127,7 @@ private slots:
         QVERIFY(meta.setXmpTagString("Xmp.xmp.Label", QStringLiteral("second"), Pictavo::TextTag));
         QVERIFY(meta.setXmpTagString("Xmp.photoshop.City", QString::fromUtf8("Z\xc3\xbcrich")));
 
+        const QByteArray packet = meta.getXmp();
         const Pictavo::TagValueMap list = meta.getXmpTagsDataList();
         QCOMPARE(list.keys(), (QStringList{QStringLiteral("Xmp.dc.subject"), QStringLiteral("Xmp.dc.title"),
                                            QStringLiteral("Xmp.photoshop.City"), QStringLiteral("Xmp.xmp.Label")}));
@@ -148,9 +135,10 @@ private slots:
         QCOMPARE(list.value(QStringLiteral("Xmp.dc.title")), QStringLiteral("Hello world"));
         QCOMPARE(list.value(QStringLiteral("Xmp.xmp.Label")), QStringLiteral("first, second"));
         QCOMPARE(list.value(QStringLiteral("Xmp.photoshop.City")), QString::fromUtf8("Z\xc3\xbcrich"));
-        // The container's own order is untouched by the sorted listing.
-        QCOMPARE(engineXmp(meta).begin()->key(), std::string("Xmp.dc.subject"));
-        QCOMPARE((--engineXmp(meta).end())->key(), std::string("Xmp.photoshop.City"));
+        // The container's own order is untouched by the sorted listing: the
+        // packet, which lists the schemas in stored order, stays as it was.
+        QCOMPARE(meta.getXmp(), packet);
+        QVERIFY(packet.indexOf("xmlns:xmp=") < packet.indexOf("xmlns:photoshop="));
     }
 
     void dataListKeepsStoredOrder()
@@ -209,5 +197,5 @@ private slots:
     }
 };
 
-PICTAVO_TEST_MAIN(TestXmpValues)
+PICTAVO_TEST_MAIN(XmpValuesTest)
 #include "tst_xmpvalues.moc"
