@@ -62,6 +62,16 @@ struct Arguments
     QStringList values(const QString& name) const { return options.value(name); }
 };
 
+/// One command as the registry holds it. Each registration fills the
+/// members by name:
+///
+///     const Tool::Registration registration([] {
+///         Tool::Command command;
+///         command.name = QStringLiteral("info");
+///         ...
+///         command.run = runInfo;
+///         return command;
+///     }());
 struct Command
 {
     QString name;
