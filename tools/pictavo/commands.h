@@ -79,6 +79,14 @@ struct Command
     QString summary;    ///< one line for the command list
     QString help;       ///< longer text for "pictavo help NAME"
     QList<Option> options;
+    /// Groups of options that exclude each other: at most one option of
+    /// each group may be given. runCommand() checks them.
+    QList<QStringList> exclusiveOptions;
+    /// True when the command works on files and so needs at least one
+    /// operand; runCommand() checks it before the option groups.
+    bool needsFiles = false;
+    /// The command's work, called by runCommand() once the command line has
+    /// passed the checks above.
     std::function<int(const Arguments& arguments)> run;
 };
 
@@ -90,6 +98,11 @@ struct Registration
 
 const QList<Command>& commands();
 const Command* findCommand(const QString& name);
+/// Runs @p command on its parsed command line: the usage error "no file
+/// given" when it needs files and has no operand, the usage error of the
+/// first option group of which more than one option is given, else what
+/// its run returns.
+int runCommand(const Command& command, const Arguments& arguments);
 
 QTextStream& out();
 QTextStream& err();
@@ -113,9 +126,8 @@ QString printable(const QString& text);
 
 /// Reports a usage error of @p command on stderr; returns ExitUsage.
 int usageError(const QString& command, const QString& message);
-/// Reports a usage error ("give --A or --B, not both") and returns ExitUsage
-/// when both options are given; ExitOk otherwise.
-int exclusiveOptions(const Arguments& arguments, const QString& first, const QString& second);
+/// Reports the usage error "no file given"; returns ExitUsage.
+int noFileGiven(const Arguments& arguments);
 
 // ---- shared options ----
 

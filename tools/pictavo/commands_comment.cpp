@@ -9,10 +9,6 @@ namespace
 
 int runComment(const Tool::Arguments& arguments)
 {
-    if (arguments.positional.isEmpty())
-        return Tool::usageError(arguments.command, QStringLiteral("no file given"));
-    if (const int rc = Tool::exclusiveOptions(arguments, QStringLiteral("set"), QStringLiteral("clear")))
-        return rc;
     const bool set = arguments.isSet(QStringLiteral("set"));
     const bool clear = arguments.isSet(QStringLiteral("clear"));
 
@@ -52,6 +48,8 @@ const Tool::Registration registration([] {
     command.options.prepend({QStringLiteral("clear"), QString(), QStringLiteral("remove the comment"), {}});
     command.options.prepend({QStringLiteral("set"), QStringLiteral("TEXT"),
                              QStringLiteral("store TEXT (as UTF-8) as the comment"), {}});
+    command.needsFiles = true;
+    command.exclusiveOptions = {{QStringLiteral("set"), QStringLiteral("clear")}};
     command.run = runComment;
     return command;
 }());

@@ -16,8 +16,6 @@ namespace
 
 int runRating(const Tool::Arguments& arguments)
 {
-    if (arguments.positional.isEmpty())
-        return Tool::usageError(arguments.command, QStringLiteral("no file given"));
 
     if (arguments.isSet(QStringLiteral("set")))
     {
@@ -46,10 +44,6 @@ int runRating(const Tool::Arguments& arguments)
 
 int runLabel(const Tool::Arguments& arguments)
 {
-    if (arguments.positional.isEmpty())
-        return Tool::usageError(arguments.command, QStringLiteral("no file given"));
-    if (const int rc = Tool::exclusiveOptions(arguments, QStringLiteral("set"), QStringLiteral("remove")))
-        return rc;
 
     if (arguments.isSet(QStringLiteral("set")) || arguments.isSet(QStringLiteral("remove")))
     {
@@ -99,10 +93,6 @@ QString number(double value)
 
 int runRegions(const Tool::Arguments& arguments)
 {
-    if (arguments.positional.isEmpty())
-        return Tool::usageError(arguments.command, QStringLiteral("no file given"));
-    if (const int rc = Tool::exclusiveOptions(arguments, QStringLiteral("add"), QStringLiteral("remove")))
-        return rc;
     const bool add = arguments.isSet(QStringLiteral("add"));
     for (const char* option : {"name", "type", "description"})
         if (arguments.isSet(QLatin1String(option)) && !add)
@@ -203,6 +193,7 @@ const Tool::Registration ratingRegistration([] {
     command.options = Tool::readingAndWritingOptions();
     command.options.prepend({QStringLiteral("set"), QStringLiteral("N"),
                              QStringLiteral("write rating N: -1 (rejected), 0 (unrated), 1 to 5 stars"), {}});
+    command.needsFiles = true;
     command.run = runRating;
     return command;
 }());
@@ -217,6 +208,8 @@ const Tool::Registration labelRegistration([] {
     command.options = Tool::readingAndWritingOptions();
     command.options.prepend({QStringLiteral("remove"), QString(), QStringLiteral("remove the label"), {}});
     command.options.prepend({QStringLiteral("set"), QStringLiteral("TEXT"), QStringLiteral("write TEXT as the label"), {}});
+    command.needsFiles = true;
+    command.exclusiveOptions = {{QStringLiteral("set"), QStringLiteral("remove")}};
     command.run = runLabel;
     return command;
 }());
@@ -244,6 +237,8 @@ const Tool::Registration regionsRegistration([] {
                              QStringLiteral("with --add, the person or pet shown"), {}});
     command.options.prepend({QStringLiteral("add"), QStringLiteral("X,Y,W,H"),
                              QStringLiteral("add a region: top left corner and size, 0 to 1 of the stored image"), {}});
+    command.needsFiles = true;
+    command.exclusiveOptions = {{QStringLiteral("add"), QStringLiteral("remove")}};
     command.run = runRegions;
     return command;
 }());

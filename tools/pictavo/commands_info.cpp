@@ -26,8 +26,6 @@ QString colorWorkSpaceName(Pictavo::ImageColorWorkSpace workspace)
 
 int runInfo(const Tool::Arguments& arguments)
 {
-    if (arguments.positional.isEmpty())
-        return Tool::usageError(arguments.command, QStringLiteral("no file given"));
 
     return Tool::runFiles(arguments, arguments.positional, Tool::Access::Read, [](Tool::FileJob& job) {
         const Pictavo& container = job.container;
@@ -92,6 +90,7 @@ const Tool::Registration registration([] {
                                   "picture: date and time, digitization time, orientation, dimensions, colour\n"
                                   "workspace and GPS position (null in JSON where absent).");
     command.options = Tool::readingOptions();
+    command.needsFiles = true;
     command.run = runInfo;
     return command;
 }());

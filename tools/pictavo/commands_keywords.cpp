@@ -75,8 +75,6 @@ int runHierarchicalKeywords(const Tool::Arguments& arguments, const QStringList&
 
 int runKeywords(const Tool::Arguments& arguments)
 {
-    if (arguments.positional.isEmpty())
-        return Tool::usageError(arguments.command, QStringLiteral("no file given"));
     const QStringList added = arguments.values(QStringLiteral("add"));
     const QStringList removed = arguments.values(QStringLiteral("remove"));
     for (const QString& keyword : added)
@@ -130,8 +128,6 @@ int runKeywords(const Tool::Arguments& arguments)
 
 int runTitle(const Tool::Arguments& arguments)
 {
-    if (arguments.positional.isEmpty())
-        return Tool::usageError(arguments.command, QStringLiteral("no file given"));
     const QString language = arguments.value(QStringLiteral("lang"));
 
     if (arguments.isSet(QStringLiteral("set")))
@@ -176,10 +172,6 @@ int runTitle(const Tool::Arguments& arguments)
 
 int runCaption(const Tool::Arguments& arguments)
 {
-    if (arguments.positional.isEmpty())
-        return Tool::usageError(arguments.command, QStringLiteral("no file given"));
-    if (const int rc = Tool::exclusiveOptions(arguments, QStringLiteral("set"), QStringLiteral("remove")))
-        return rc;
     const bool set = arguments.isSet(QStringLiteral("set"));
     const bool remove = arguments.isSet(QStringLiteral("remove"));
     const QString language = arguments.value(QStringLiteral("lang"));
@@ -227,6 +219,8 @@ const Tool::Registration captionRegistration([] {
     command.options.prepend({QStringLiteral("lang"), QStringLiteral("LANG"), QStringLiteral("the language to read or write"), {}});
     command.options.prepend({QStringLiteral("remove"), QString(), QStringLiteral("remove the caption"), {}});
     command.options.prepend({QStringLiteral("set"), QStringLiteral("TEXT"), QStringLiteral("write TEXT as the caption"), {}});
+    command.needsFiles = true;
+    command.exclusiveOptions = {{QStringLiteral("set"), QStringLiteral("remove")}};
     command.run = runCaption;
     return command;
 }());
@@ -252,6 +246,7 @@ const Tool::Registration keywordsRegistration([] {
                              QStringLiteral("take KEYWORD out (repeatable)"), {}});
     command.options.prepend({QStringLiteral("add"), QStringLiteral("KEYWORD"),
                              QStringLiteral("add KEYWORD (repeatable)"), {}});
+    command.needsFiles = true;
     command.run = runKeywords;
     return command;
 }());
@@ -270,6 +265,7 @@ const Tool::Registration titleRegistration([] {
     command.options = Tool::readingAndWritingOptions();
     command.options.prepend({QStringLiteral("set"), QStringLiteral("TEXT"), QStringLiteral("write TEXT as the title"), {}});
     command.options.prepend({QStringLiteral("lang"), QStringLiteral("LANG"), QStringLiteral("the language to read or write"), {}});
+    command.needsFiles = true;
     command.run = runTitle;
     return command;
 }());

@@ -76,13 +76,9 @@ bool writeNewFile(const QString& path, const QByteArray& bytes, bool replace, QS
 int runThumbnail(const Tool::Arguments& arguments)
 {
     const QStringList& files = arguments.positional;
-    if (files.isEmpty())
-        return Tool::usageError(arguments.command, QStringLiteral("no file given"));
     const bool set = arguments.isSet(QStringLiteral("set"));
     const bool remove = arguments.isSet(QStringLiteral("remove"));
     const QString extract = arguments.value(QStringLiteral("extract"));
-    if (int(set) + int(remove) + int(!extract.isNull()) > 1)
-        return Tool::usageError(arguments.command, QStringLiteral("give one of --extract, --set and --remove"));
     if (!extract.isNull() && files.size() > 1 && !QFileInfo(extract).isDir())
         return Tool::usageError(arguments.command, QStringLiteral("--extract with several files needs a directory"));
 
@@ -128,8 +124,6 @@ int runThumbnail(const Tool::Arguments& arguments)
 int runPreviews(const Tool::Arguments& arguments)
 {
     const QStringList& files = arguments.positional;
-    if (files.isEmpty())
-        return Tool::usageError(arguments.command, QStringLiteral("no file given"));
     const QString directory = arguments.value(QStringLiteral("extract"));
     if (!directory.isNull() && !QDir().mkpath(directory))
         return Tool::usageError(arguments.command, QStringLiteral("cannot create the directory '%1'").arg(directory));
@@ -195,6 +189,8 @@ const Tool::Registration thumbnailRegistration([] {
     command.options.prepend({QStringLiteral("set"), QStringLiteral("IMAGE"), QStringLiteral("store IMAGE as the thumbnail"), {}});
     command.options.prepend({QStringLiteral("upright"), QString(), QStringLiteral("turn the extracted thumbnail upright"), {}});
     command.options.prepend({QStringLiteral("extract"), QStringLiteral("OUT"), QStringLiteral("write the thumbnail to OUT"), {}});
+    command.needsFiles = true;
+    command.exclusiveOptions = {{QStringLiteral("extract"), QStringLiteral("set"), QStringLiteral("remove")}};
     command.run = runThumbnail;
     return command;
 }());
@@ -214,6 +210,7 @@ const Tool::Registration previewsRegistration([] {
     command.options.prepend({QStringLiteral("force"), QString(),
                              QStringLiteral("with --extract, replace files that are there"), {}});
     command.options.prepend({QStringLiteral("extract"), QStringLiteral("DIR"), QStringLiteral("write the previews into DIR"), {}});
+    command.needsFiles = true;
     command.run = runPreviews;
     return command;
 }());

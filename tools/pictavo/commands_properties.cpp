@@ -57,8 +57,6 @@ QJsonValue textOrNull(const QString& text)
 
 int runDate(const Tool::Arguments& arguments)
 {
-    if (arguments.positional.isEmpty())
-        return Tool::usageError(arguments.command, QStringLiteral("no file given"));
     const bool digitized = arguments.isSet(QStringLiteral("digitized"));
 
     if (arguments.isSet(QStringLiteral("set")))
@@ -101,12 +99,8 @@ RotationMatrix::TransformationAction requestedAction(const Tool::Arguments& argu
 
 int runOrientation(const Tool::Arguments& arguments)
 {
-    if (arguments.positional.isEmpty())
-        return Tool::usageError(arguments.command, QStringLiteral("no file given"));
     const bool set = arguments.isSet(QStringLiteral("set"));
     const bool change = arguments.isSet(QStringLiteral("rotate")) || arguments.isSet(QStringLiteral("flip"));
-    if (int(set) + int(arguments.isSet(QStringLiteral("rotate"))) + int(arguments.isSet(QStringLiteral("flip"))) > 1)
-        return Tool::usageError(arguments.command, QStringLiteral("give one of --set, --rotate and --flip"));
 
     if (set)
     {
@@ -180,10 +174,6 @@ bool hasGPSTags(const Pictavo& container)
 
 int runGPS(const Tool::Arguments& arguments)
 {
-    if (arguments.positional.isEmpty())
-        return Tool::usageError(arguments.command, QStringLiteral("no file given"));
-    if (const int rc = Tool::exclusiveOptions(arguments, QStringLiteral("set"), QStringLiteral("remove")))
-        return rc;
     const bool set = arguments.isSet(QStringLiteral("set"));
     const bool remove = arguments.isSet(QStringLiteral("remove"));
 
@@ -242,6 +232,7 @@ const Tool::Registration dateRegistration([] {
                              QStringLiteral("with --set, also write the digitization time"), {}});
     command.options.prepend({QStringLiteral("set"), QStringLiteral("ISO-8601"),
                              QStringLiteral("write this date and time"), {}});
+    command.needsFiles = true;
     command.run = runDate;
     return command;
 }());
@@ -264,6 +255,8 @@ const Tool::Registration orientationRegistration([] {
                              {QStringLiteral("90"), QStringLiteral("180"), QStringLiteral("270")}});
     command.options.prepend({QStringLiteral("set"), QStringLiteral("N"),
                              QStringLiteral("write orientation N (1 to 8)"), {}});
+    command.needsFiles = true;
+    command.exclusiveOptions = {{QStringLiteral("set"), QStringLiteral("rotate"), QStringLiteral("flip")}};
     command.run = runOrientation;
     return command;
 }());
@@ -282,6 +275,8 @@ const Tool::Registration gpsRegistration([] {
     command.options.prepend({QStringLiteral("remove"), QString(), QStringLiteral("remove the GPS position"), {}});
     command.options.prepend({QStringLiteral("set"), QStringLiteral("LAT,LON[,ALT]"),
                              QStringLiteral("write this position (decimal degrees, metres)"), {}});
+    command.needsFiles = true;
+    command.exclusiveOptions = {{QStringLiteral("set"), QStringLiteral("remove")}};
     command.run = runGPS;
     return command;
 }());

@@ -118,7 +118,7 @@ int keysAndFiles(const Tool::Arguments& arguments, bool assignments, QStringList
 {
     Tool::splitKeysAndFiles(arguments, assignments, keys, files);
     if (files->isEmpty())
-        return Tool::usageError(arguments.command, QStringLiteral("no file given"));
+        return Tool::noFileGiven(arguments);
     if (keys->isEmpty())
         return Tool::usageError(arguments.command, assignments ? QStringLiteral("no KEY=VALUE given")
                                                                : QStringLiteral("no KEY given"));
@@ -190,8 +190,6 @@ int runRemove(const Tool::Arguments& arguments)
 
 int runTags(const Tool::Arguments& arguments)
 {
-    if (arguments.positional.isEmpty())
-        return Tool::usageError(arguments.command, QStringLiteral("no file given"));
     const bool exif = arguments.isSet(QStringLiteral("exif"));
     const bool iptc = arguments.isSet(QStringLiteral("iptc"));
     const bool xmp = arguments.isSet(QStringLiteral("xmp"));
@@ -233,6 +231,7 @@ const Tool::Registration getRegistration([] {
                                   "is every operand after \"--\" (or write ./NAME). With --json,\n"
                                   "\"tags\" maps every KEY to its value, or to null when the file lacks it.");
     command.options = Tool::readingOptions();
+    command.needsFiles = true;
     command.run = runGet;
     return command;
 }());
@@ -256,6 +255,7 @@ const Tool::Registration tagsRegistration([] {
                                     QStringLiteral("only tags of GROUP (repeatable)"), {}}
                     << Tool::Option{QStringLiteral("invert"), QString(),
                                     QStringLiteral("only tags of the groups not given"), {}};
+    command.needsFiles = true;
     command.run = runTags;
     return command;
 }());
@@ -275,6 +275,7 @@ const Tool::Registration setRegistration([] {
                                   "that names an existing file is a file, never an assignment, and so is every\n"
                                   "operand after \"--\".");
     command.options = Tool::writingOptions();
+    command.needsFiles = true;
     command.run = runSet;
     return command;
 }());
@@ -289,6 +290,7 @@ const Tool::Registration removeRegistration([] {
                                   "operand that names an existing file is a file, never a key, and so is every\n"
                                   "operand after \"--\".");
     command.options = Tool::writingOptions();
+    command.needsFiles = true;
     command.run = runRemove;
     return command;
 }());

@@ -144,12 +144,41 @@ int usageError(const QString& command, const QString& message)
     return ExitUsage;
 }
 
-int exclusiveOptions(const Arguments& arguments, const QString& first, const QString& second)
+int noFileGiven(const Arguments& arguments)
 {
-    if (!arguments.isSet(first) || !arguments.isSet(second))
-        return ExitOk;
-    return usageError(arguments.command,
-                      QStringLiteral("give --%1 or --%2, not both").arg(first, second));
+    return usageError(arguments.command, QStringLiteral("no file given"));
+}
+
+namespace
+{
+
+/// "give --a or --b, not both" for two options, "give one of --a, --b and
+/// --c" for more.
+QString exclusionMessage(const QStringList& group)
+{
+    QStringList names;
+    for (const QString& option : group)
+        names << QLatin1String("--") + option;
+    if (names.size() == 2)
+        return QStringLiteral("give %1 or %2, not both").arg(names.first(), names.last());
+    const QString last = names.takeLast();
+    return QStringLiteral("give one of %1 and %2").arg(names.join(QLatin1String(", ")), last);
+}
+
+} // namespace
+
+int runCommand(const Command& command, const Arguments& arguments)
+{
+    if (command.needsFiles && arguments.positional.isEmpty())
+        return noFileGiven(arguments);
+    for (const QStringList& group : command.exclusiveOptions)
+    {
+        const auto given = std::count_if(group.begin(), group.end(),
+                                         [&arguments](const QString& option) { return arguments.isSet(option); });
+        if (given > 1)
+            return usageError(arguments.command, exclusionMessage(group));
+    }
+    return command.run(arguments);
 }
 
 // ---- shared options ----
