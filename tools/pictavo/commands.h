@@ -150,6 +150,17 @@ void configure(PictavoIface::Pictavo& container, const Arguments& arguments);
 /// True when @p text has the form of a metadata key ("Exif.Image.Make",
 /// "Iptc.Application2.Caption", "Xmp.dc.title"): a family, a group and a name.
 bool looksLikeKey(const QString& text);
+
+/// The metadata families a key can name.
+enum class Family
+{
+    Exif,
+    Iptc,
+    Xmp
+};
+/// The family of @p key by its prefix: "Exif.", "Iptc.", else XMP (a key has
+/// passed looksLikeKey() first). Commands that act by key switch on it.
+Family familyOf(const QString& key);
 /// Splits the operands of @p arguments into keys (or KEY=VALUE assignments
 /// when @p assignments) and files. Keys and files may come in any order, but
 /// a file name is never taken for a key: every operand after "--" is a file,

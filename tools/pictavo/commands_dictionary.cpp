@@ -24,20 +24,20 @@ int runDictionary(const Tool::Arguments& arguments)
         const QByteArray name = key.toLatin1();
         QString title;
         QString description;
-        if (key.startsWith(QLatin1String("Exif.")))
+        switch (Tool::familyOf(key))
         {
-            title = dictionary.getExifTagTitle(name.constData());
-            description = dictionary.getExifTagDescription(name.constData());
-        }
-        else if (key.startsWith(QLatin1String("Iptc.")))
-        {
-            title = dictionary.getIptcTagTitle(name.constData());
-            description = dictionary.getIptcTagDescription(name.constData());
-        }
-        else
-        {
-            title = dictionary.getXmpTagTitle(name.constData());
-            description = dictionary.getXmpTagDescription(name.constData());
+            case Tool::Family::Exif:
+                title = dictionary.getExifTagTitle(name.constData());
+                description = dictionary.getExifTagDescription(name.constData());
+                break;
+            case Tool::Family::Iptc:
+                title = dictionary.getIptcTagTitle(name.constData());
+                description = dictionary.getIptcTagDescription(name.constData());
+                break;
+            case Tool::Family::Xmp:
+                title = dictionary.getXmpTagTitle(name.constData());
+                description = dictionary.getXmpTagDescription(name.constData());
+                break;
         }
         const QStringList messages = Tool::takeLibraryMessages();
         if (title.isNull())

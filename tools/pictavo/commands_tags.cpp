@@ -14,25 +14,16 @@ namespace
 QString tagString(const Pictavo& container, const QString& key, bool replaceLineBreaks)
 {
     const QByteArray name = key.toLatin1();
-    if (key.startsWith(QLatin1String("Exif.")))
-        return container.getExifTagString(name.constData(), replaceLineBreaks);
-    if (key.startsWith(QLatin1String("Iptc.")))
-        return container.getIptcTagString(name.constData(), replaceLineBreaks);
+    switch (Tool::familyOf(key))
+    {
+        case Tool::Family::Exif:
+            return container.getExifTagString(name.constData(), replaceLineBreaks);
+        case Tool::Family::Iptc:
+            return container.getIptcTagString(name.constData(), replaceLineBreaks);
+        case Tool::Family::Xmp:
+            break;
+    }
     return container.getXmpTagString(name.constData(), replaceLineBreaks);
-}
-
-enum class Family
-{
-    Exif,
-    Iptc,
-    Xmp
-};
-
-Family familyOf(const QString& key)
-{
-    if (key.startsWith(QLatin1String("Exif.")))
-        return Family::Exif;
-    return key.startsWith(QLatin1String("Iptc.")) ? Family::Iptc : Family::Xmp;
 }
 
 /// Splits a language-alternative entry written as the engine writes one,
@@ -69,13 +60,13 @@ bool setXmpTag(const Pictavo& container, const QByteArray& key, const QString& v
 bool setTag(const Pictavo& container, const QString& key, const QString& value)
 {
     const QByteArray name = key.toLatin1();
-    switch (familyOf(key))
+    switch (Tool::familyOf(key))
     {
-        case Family::Exif:
+        case Tool::Family::Exif:
             return container.setExifTagString(name.constData(), value);
-        case Family::Iptc:
+        case Tool::Family::Iptc:
             return container.setIptcTagString(name.constData(), value);
-        case Family::Xmp:
+        case Tool::Family::Xmp:
             break;
     }
     return setXmpTag(container, name, value);
@@ -93,15 +84,15 @@ bool removeTag(const Pictavo& container, const QString& key, bool* removed)
     for (;;)
     {
         bool once = false;
-        switch (familyOf(key))
+        switch (Tool::familyOf(key))
         {
-            case Family::Exif:
+            case Tool::Family::Exif:
                 once = container.removeExifTag(name.constData());
                 break;
-            case Family::Iptc:
+            case Tool::Family::Iptc:
                 once = container.removeIptcTag(name.constData());
                 break;
-            case Family::Xmp:
+            case Tool::Family::Xmp:
                 once = container.removeXmpTag(name.constData());
                 break;
         }

@@ -246,6 +246,13 @@ bool looksLikeKey(const QString& text)
     return pattern.match(text).hasMatch();
 }
 
+Family familyOf(const QString& key)
+{
+    if (key.startsWith(QLatin1String("Exif.")))
+        return Family::Exif;
+    return key.startsWith(QLatin1String("Iptc.")) ? Family::Iptc : Family::Xmp;
+}
+
 void splitKeysAndFiles(const Arguments& arguments, bool assignments, QStringList* keys,
                        QStringList* files)
 {
