@@ -1,10 +1,13 @@
 #pragma once
 
 // The tool's framework. Each commands_*.cpp file registers its commands with a
-// static Registration object; main.cpp parses the command line against the
-// command's options and dispatches. Commands that work on files hand each file
-// to runFiles(), which loads it, captures the library's report lines, prints
-// text or JSON and computes the exit code, so every command reports alike.
+// static Registration object (registry.cpp); main.cpp parses the command line
+// against the command's options and hands it to runCommand(), which checks
+// what the command declares (files needed, options that exclude each other)
+// before its work. Commands that work on files hand each file to runFiles()
+// (runner.cpp), which loads it, prints text or JSON and computes the exit
+// code, so every command reports alike; the library's report lines are
+// captured beside it (logcapture.cpp). The rest is in framework.cpp.
 
 #include <pictavo/pictavo.h>
 
@@ -169,7 +172,7 @@ Family familyOf(const QString& key);
 void splitKeysAndFiles(const Arguments& arguments, bool assignments, QStringList* keys,
                        QStringList* files);
 
-// ---- per-file work ----
+// ---- per-file work (runner.cpp, logcapture.cpp) ----
 
 /// What a command does with one loaded file.
 struct FileJob
