@@ -1,10 +1,13 @@
 #pragma once
 
 // The tool's framework. Each commands_*.cpp file registers its commands with a
-// static Registration object; main.cpp parses the command line against the
-// command's options and dispatches. Commands that work on files hand each file
-// to runFiles(), which loads it, captures the library's report lines, prints
-// text or JSON and computes the exit code, so every command reports alike.
+// static Registration object (registry.cpp); main.cpp parses the command line
+// against the command's options and hands it to runCommand(), which checks
+// what the command declares (files needed, options that exclude each other)
+// before its work. Commands that work on files hand each file to runFiles()
+// (runner.cpp), which loads it, prints text or JSON and computes the exit
+// code, so every command reports alike; the library's report lines are
+// captured beside it (logcapture.cpp). The rest is in framework.cpp.
 
 #include <pictavo/pictavo.h>
 
@@ -62,6 +65,16 @@ struct Arguments
     QStringList values(const QString& name) const { return options.value(name); }
 };
 
+/// One command as the registry holds it. Each registration fills the
+/// members by name:
+///
+///     const Tool::Registration registration([] {
+///         Tool::Command command;
+///         command.name = QStringLiteral("info");
+///         ...
+///         command.run = runInfo;
+///         return command;
+///     }());
 struct Command
 {
     QString name;
@@ -69,6 +82,14 @@ struct Command
     QString summary;    ///< one line for the command list
     QString help;       ///< longer text for "pictavo help NAME"
     QList<Option> options;
+    /// Groups of options that exclude each other: at most one option of
+    /// each group may be given. runCommand() checks them.
+    QList<QStringList> exclusiveOptions;
+    /// True when the command works on files and so needs at least one
+    /// operand; runCommand() checks it before the option groups.
+    bool needsFiles = false;
+    /// The command's work, called by runCommand() once the command line has
+    /// passed the checks above.
     std::function<int(const Arguments& arguments)> run;
 };
 
@@ -80,6 +101,11 @@ struct Registration
 
 const QList<Command>& commands();
 const Command* findCommand(const QString& name);
+/// Runs @p command on its parsed command line: the usage error "no file
+/// given" when it needs files and has no operand, the usage error of the
+/// first option group of which more than one option is given, else what
+/// its run returns.
+int runCommand(const Command& command, const Arguments& arguments);
 
 QTextStream& out();
 QTextStream& err();
@@ -103,9 +129,8 @@ QString printable(const QString& text);
 
 /// Reports a usage error of @p command on stderr; returns ExitUsage.
 int usageError(const QString& command, const QString& message);
-/// Reports a usage error ("give --A or --B, not both") and returns ExitUsage
-/// when both options are given; ExitOk otherwise.
-int exclusiveOptions(const Arguments& arguments, const QString& first, const QString& second);
+/// Reports the usage error "no file given"; returns ExitUsage.
+int noFileGiven(const Arguments& arguments);
 
 // ---- shared options ----
 
@@ -128,6 +153,17 @@ void configure(PictavoIface::Pictavo& container, const Arguments& arguments);
 /// True when @p text has the form of a metadata key ("Exif.Image.Make",
 /// "Iptc.Application2.Caption", "Xmp.dc.title"): a family, a group and a name.
 bool looksLikeKey(const QString& text);
+
+/// The metadata families a key can name.
+enum class Family
+{
+    Exif,
+    Iptc,
+    Xmp
+};
+/// The family of @p key by its prefix: "Exif.", "Iptc.", else XMP (a key has
+/// passed looksLikeKey() first). Commands that act by key switch on it.
+Family familyOf(const QString& key);
 /// Splits the operands of @p arguments into keys (or KEY=VALUE assignments
 /// when @p assignments) and files. Keys and files may come in any order, but
 /// a file name is never taken for a key: every operand after "--" is a file,
@@ -136,7 +172,7 @@ bool looksLikeKey(const QString& text);
 void splitKeysAndFiles(const Arguments& arguments, bool assignments, QStringList* keys,
                        QStringList* files);
 
-// ---- per-file work ----
+// ---- per-file work (runner.cpp, logcapture.cpp) ----
 
 /// What a command does with one loaded file.
 struct FileJob

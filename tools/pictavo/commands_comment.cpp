@@ -9,10 +9,6 @@ namespace
 
 int runComment(const Tool::Arguments& arguments)
 {
-    if (arguments.positional.isEmpty())
-        return Tool::usageError(arguments.command, QStringLiteral("no file given"));
-    if (const int rc = Tool::exclusiveOptions(arguments, QStringLiteral("set"), QStringLiteral("clear")))
-        return rc;
     const bool set = arguments.isSet(QStringLiteral("set"));
     const bool clear = arguments.isSet(QStringLiteral("clear"));
 
@@ -40,21 +36,22 @@ int runComment(const Tool::Arguments& arguments)
     });
 }
 
-const Tool::Registration registration({
-    QStringLiteral("comment"),
-    QStringLiteral("comment [OPTIONS] FILE... [--set TEXT | --clear]"),
-    QStringLiteral("print, set or clear the file comment"),
-    QStringLiteral("Prints the file comment of each FILE, decoded as UTF-8 when it looks like\n"
-                   "UTF-8 and with the local 8-bit encoding otherwise. A file without a comment\n"
-                   "prints nothing (null in JSON). With --set or --clear, writes each FILE."),
-    []() {
-        QList<Tool::Option> options = Tool::readingAndWritingOptions();
-        options.prepend({QStringLiteral("clear"), QString(), QStringLiteral("remove the comment"), {}});
-        options.prepend({QStringLiteral("set"), QStringLiteral("TEXT"),
-                         QStringLiteral("store TEXT (as UTF-8) as the comment"), {}});
-        return options;
-    }(),
-    runComment,
-});
+const Tool::Registration registration([] {
+    Tool::Command command;
+    command.name = QStringLiteral("comment");
+    command.synopsis = QStringLiteral("comment [OPTIONS] FILE... [--set TEXT | --clear]");
+    command.summary = QStringLiteral("print, set or clear the file comment");
+    command.help = QStringLiteral("Prints the file comment of each FILE, decoded as UTF-8 when it looks like\n"
+                                  "UTF-8 and with the local 8-bit encoding otherwise. A file without a comment\n"
+                                  "prints nothing (null in JSON). With --set or --clear, writes each FILE.");
+    command.options = Tool::readingAndWritingOptions();
+    command.options.prepend({QStringLiteral("clear"), QString(), QStringLiteral("remove the comment"), {}});
+    command.options.prepend({QStringLiteral("set"), QStringLiteral("TEXT"),
+                             QStringLiteral("store TEXT (as UTF-8) as the comment"), {}});
+    command.needsFiles = true;
+    command.exclusiveOptions = {{QStringLiteral("set"), QStringLiteral("clear")}};
+    command.run = runComment;
+    return command;
+}());
 
 } // namespace

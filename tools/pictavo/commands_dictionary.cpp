@@ -24,20 +24,20 @@ int runDictionary(const Tool::Arguments& arguments)
         const QByteArray name = key.toLatin1();
         QString title;
         QString description;
-        if (key.startsWith(QLatin1String("Exif.")))
+        switch (Tool::familyOf(key))
         {
-            title = dictionary.getExifTagTitle(name.constData());
-            description = dictionary.getExifTagDescription(name.constData());
-        }
-        else if (key.startsWith(QLatin1String("Iptc.")))
-        {
-            title = dictionary.getIptcTagTitle(name.constData());
-            description = dictionary.getIptcTagDescription(name.constData());
-        }
-        else
-        {
-            title = dictionary.getXmpTagTitle(name.constData());
-            description = dictionary.getXmpTagDescription(name.constData());
+            case Tool::Family::Exif:
+                title = dictionary.getExifTagTitle(name.constData());
+                description = dictionary.getExifTagDescription(name.constData());
+                break;
+            case Tool::Family::Iptc:
+                title = dictionary.getIptcTagTitle(name.constData());
+                description = dictionary.getIptcTagDescription(name.constData());
+                break;
+            case Tool::Family::Xmp:
+                title = dictionary.getXmpTagTitle(name.constData());
+                description = dictionary.getXmpTagDescription(name.constData());
+                break;
         }
         const QStringList messages = Tool::takeLibraryMessages();
         if (title.isNull())
@@ -93,19 +93,21 @@ int runDictionary(const Tool::Arguments& arguments)
     return rc;
 }
 
-const Tool::Registration registration({
-    QStringLiteral("dictionary"),
-    QStringLiteral("dictionary [--json] [--exif] [--makernote] [--iptc] [--xmp] [KEY]"),
-    QStringLiteral("the tags the engine knows, with titles and descriptions"),
-    QStringLiteral("Without KEY, lists every known tag of the chosen families (all by default)\n"
-                   "as \"KEY<tab>title\"; --json gives name, title and description per key.\n"
-                   "With KEY, prints its title and description (exit status 1 when unknown)."),
-    {Tool::jsonOption(),
-     {QStringLiteral("exif"), QString(), QStringLiteral("standard Exif tags"), {}},
-     {QStringLiteral("makernote"), QString(), QStringLiteral("maker-note tags"), {}},
-     {QStringLiteral("iptc"), QString(), QStringLiteral("IPTC datasets"), {}},
-     {QStringLiteral("xmp"), QString(), QStringLiteral("XMP properties of the known schemas"), {}}},
-    runDictionary,
-});
+const Tool::Registration registration([] {
+    Tool::Command command;
+    command.name = QStringLiteral("dictionary");
+    command.synopsis = QStringLiteral("dictionary [--json] [--exif] [--makernote] [--iptc] [--xmp] [KEY]");
+    command.summary = QStringLiteral("the tags the engine knows, with titles and descriptions");
+    command.help = QStringLiteral("Without KEY, lists every known tag of the chosen families (all by default)\n"
+                                  "as \"KEY<tab>title\"; --json gives name, title and description per key.\n"
+                                  "With KEY, prints its title and description (exit status 1 when unknown).");
+    command.options = {Tool::jsonOption(),
+                       {QStringLiteral("exif"), QString(), QStringLiteral("standard Exif tags"), {}},
+                       {QStringLiteral("makernote"), QString(), QStringLiteral("maker-note tags"), {}},
+                       {QStringLiteral("iptc"), QString(), QStringLiteral("IPTC datasets"), {}},
+                       {QStringLiteral("xmp"), QString(), QStringLiteral("XMP properties of the known schemas"), {}}};
+    command.run = runDictionary;
+    return command;
+}());
 
 } // namespace

@@ -16,8 +16,6 @@ namespace
 
 int runRating(const Tool::Arguments& arguments)
 {
-    if (arguments.positional.isEmpty())
-        return Tool::usageError(arguments.command, QStringLiteral("no file given"));
 
     if (arguments.isSet(QStringLiteral("set")))
     {
@@ -46,10 +44,6 @@ int runRating(const Tool::Arguments& arguments)
 
 int runLabel(const Tool::Arguments& arguments)
 {
-    if (arguments.positional.isEmpty())
-        return Tool::usageError(arguments.command, QStringLiteral("no file given"));
-    if (const int rc = Tool::exclusiveOptions(arguments, QStringLiteral("set"), QStringLiteral("remove")))
-        return rc;
 
     if (arguments.isSet(QStringLiteral("set")) || arguments.isSet(QStringLiteral("remove")))
     {
@@ -99,10 +93,6 @@ QString number(double value)
 
 int runRegions(const Tool::Arguments& arguments)
 {
-    if (arguments.positional.isEmpty())
-        return Tool::usageError(arguments.command, QStringLiteral("no file given"));
-    if (const int rc = Tool::exclusiveOptions(arguments, QStringLiteral("add"), QStringLiteral("remove")))
-        return rc;
     const bool add = arguments.isSet(QStringLiteral("add"));
     for (const char* option : {"name", "type", "description"})
         if (arguments.isSet(QLatin1String(option)) && !add)
@@ -191,64 +181,66 @@ int runRegions(const Tool::Arguments& arguments)
     });
 }
 
-const Tool::Registration ratingRegistration({
-    QStringLiteral("rating"),
-    QStringLiteral("rating [OPTIONS] FILE... [--set N]"),
-    QStringLiteral("print or set the star rating"),
-    QStringLiteral("Prints the star rating of each FILE: 1 to 5 stars, 0 unrated, -1 rejected, or\n"
-                   "\"none\". It is read from Xmp.xmp.Rating, else the Exif rating, else the percent\n"
-                   "ratings Windows writes. With --set, writes N to all of them (the percent scale\n"
-                   "as 1, 25, 50, 75, 99; a rejected picture is unrated on the scales without one)."),
-    []() {
-        QList<Tool::Option> options = Tool::readingAndWritingOptions();
-        options.prepend({QStringLiteral("set"), QStringLiteral("N"),
-                         QStringLiteral("write rating N: -1 (rejected), 0 (unrated), 1 to 5 stars"), {}});
-        return options;
-    }(),
-    runRating,
-});
+const Tool::Registration ratingRegistration([] {
+    Tool::Command command;
+    command.name = QStringLiteral("rating");
+    command.synopsis = QStringLiteral("rating [OPTIONS] FILE... [--set N]");
+    command.summary = QStringLiteral("print or set the star rating");
+    command.help = QStringLiteral("Prints the star rating of each FILE: 1 to 5 stars, 0 unrated, -1 rejected, or\n"
+                                  "\"none\". It is read from Xmp.xmp.Rating, else the Exif rating, else the percent\n"
+                                  "ratings Windows writes. With --set, writes N to all of them (the percent scale\n"
+                                  "as 1, 25, 50, 75, 99; a rejected picture is unrated on the scales without one).");
+    command.options = Tool::readingAndWritingOptions();
+    command.options.prepend({QStringLiteral("set"), QStringLiteral("N"),
+                             QStringLiteral("write rating N: -1 (rejected), 0 (unrated), 1 to 5 stars"), {}});
+    command.needsFiles = true;
+    command.run = runRating;
+    return command;
+}());
 
-const Tool::Registration labelRegistration({
-    QStringLiteral("label"),
-    QStringLiteral("label [OPTIONS] FILE... [--set TEXT | --remove]"),
-    QStringLiteral("print, set or remove the colour label"),
-    QStringLiteral("Prints the colour label of each FILE (Xmp.xmp.Label, free text such as Red).\n"
-                   "With --set, writes TEXT; with --remove, removes it."),
-    []() {
-        QList<Tool::Option> options = Tool::readingAndWritingOptions();
-        options.prepend({QStringLiteral("remove"), QString(), QStringLiteral("remove the label"), {}});
-        options.prepend({QStringLiteral("set"), QStringLiteral("TEXT"), QStringLiteral("write TEXT as the label"), {}});
-        return options;
-    }(),
-    runLabel,
-});
+const Tool::Registration labelRegistration([] {
+    Tool::Command command;
+    command.name = QStringLiteral("label");
+    command.synopsis = QStringLiteral("label [OPTIONS] FILE... [--set TEXT | --remove]");
+    command.summary = QStringLiteral("print, set or remove the colour label");
+    command.help = QStringLiteral("Prints the colour label of each FILE (Xmp.xmp.Label, free text such as Red).\n"
+                                  "With --set, writes TEXT; with --remove, removes it.");
+    command.options = Tool::readingAndWritingOptions();
+    command.options.prepend({QStringLiteral("remove"), QString(), QStringLiteral("remove the label"), {}});
+    command.options.prepend({QStringLiteral("set"), QStringLiteral("TEXT"), QStringLiteral("write TEXT as the label"), {}});
+    command.needsFiles = true;
+    command.exclusiveOptions = {{QStringLiteral("set"), QStringLiteral("remove")}};
+    command.run = runLabel;
+    return command;
+}());
 
-const Tool::Registration regionsRegistration({
-    QStringLiteral("regions"),
-    QStringLiteral("regions [OPTIONS] FILE... [--add X,Y,W,H [--name NAME] [--type TYPE] "
-                   "[--description TEXT] | --remove N|NAME]"),
-    QStringLiteral("list, add or remove face and other regions"),
-    QStringLiteral("Lists the regions of each FILE, one per line, numbered from 1: the MWG regions,\n"
-                   "else Microsoft's People regions. x and y are the top left corner, w and h the\n"
-                   "size, each from 0 to 1 of the image as stored (before the orientation is\n"
-                   "applied). --add appends a region (type Face unless --type is given); --remove\n"
-                   "takes region N out, or every region named NAME. Writing stores the list as\n"
-                   "MWG regions."),
-    []() {
-        QList<Tool::Option> options = Tool::readingAndWritingOptions();
-        options.prepend({QStringLiteral("remove"), QStringLiteral("N|NAME"),
-                         QStringLiteral("remove region N, or the regions named NAME"), {}});
-        options.prepend({QStringLiteral("description"), QStringLiteral("TEXT"),
-                         QStringLiteral("with --add, the region's description"), {}});
-        options.prepend({QStringLiteral("type"), QStringLiteral("TYPE"),
-                         QStringLiteral("with --add, the region's type: Face (default), Pet, Focus, BarCode"), {}});
-        options.prepend({QStringLiteral("name"), QStringLiteral("NAME"),
-                         QStringLiteral("with --add, the person or pet shown"), {}});
-        options.prepend({QStringLiteral("add"), QStringLiteral("X,Y,W,H"),
-                         QStringLiteral("add a region: top left corner and size, 0 to 1 of the stored image"), {}});
-        return options;
-    }(),
-    runRegions,
-});
+const Tool::Registration regionsRegistration([] {
+    Tool::Command command;
+    command.name = QStringLiteral("regions");
+    command.synopsis = QStringLiteral("regions [OPTIONS] FILE... [--add X,Y,W,H [--name NAME] [--type TYPE] "
+                                      "[--description TEXT] | --remove N|NAME]");
+    command.summary = QStringLiteral("list, add or remove face and other regions");
+    command.help = QStringLiteral("Lists the regions of each FILE, one per line, numbered from 1: the MWG regions,\n"
+                                  "else Microsoft's People regions. x and y are the top left corner, w and h the\n"
+                                  "size, each from 0 to 1 of the image as stored (before the orientation is\n"
+                                  "applied). --add appends a region (type Face unless --type is given); --remove\n"
+                                  "takes region N out, or every region named NAME. Writing stores the list as\n"
+                                  "MWG regions.");
+    command.options = Tool::readingAndWritingOptions();
+    command.options.prepend({QStringLiteral("remove"), QStringLiteral("N|NAME"),
+                             QStringLiteral("remove region N, or the regions named NAME"), {}});
+    command.options.prepend({QStringLiteral("description"), QStringLiteral("TEXT"),
+                             QStringLiteral("with --add, the region's description"), {}});
+    command.options.prepend({QStringLiteral("type"), QStringLiteral("TYPE"),
+                             QStringLiteral("with --add, the region's type: Face (default), Pet, Focus, BarCode"), {}});
+    command.options.prepend({QStringLiteral("name"), QStringLiteral("NAME"),
+                             QStringLiteral("with --add, the person or pet shown"), {}});
+    command.options.prepend({QStringLiteral("add"), QStringLiteral("X,Y,W,H"),
+                             QStringLiteral("add a region: top left corner and size, 0 to 1 of the stored image"), {}});
+    command.needsFiles = true;
+    command.exclusiveOptions = {{QStringLiteral("add"), QStringLiteral("remove")}};
+    command.run = runRegions;
+    return command;
+}());
 
 } // namespace

@@ -26,8 +26,6 @@ QString colorWorkSpaceName(Pictavo::ImageColorWorkSpace workspace)
 
 int runInfo(const Tool::Arguments& arguments)
 {
-    if (arguments.positional.isEmpty())
-        return Tool::usageError(arguments.command, QStringLiteral("no file given"));
 
     return Tool::runFiles(arguments, arguments.positional, Tool::Access::Read, [](Tool::FileJob& job) {
         const Pictavo& container = job.container;
@@ -82,16 +80,19 @@ int runInfo(const Tool::Arguments& arguments)
     });
 }
 
-const Tool::Registration registration({
-    QStringLiteral("info"),
-    QStringLiteral("info [OPTIONS] FILE..."),
-    QStringLiteral("what the library knows about each file"),
-    QStringLiteral("Prints the MIME type, the pixel size, which kinds of metadata are present\n"
-                   "and the XMP sidecar path of each FILE, then what the metadata says of the\n"
-                   "picture: date and time, digitization time, orientation, dimensions, colour\n"
-                   "workspace and GPS position (null in JSON where absent)."),
-    Tool::readingOptions(),
-    runInfo,
-});
+const Tool::Registration registration([] {
+    Tool::Command command;
+    command.name = QStringLiteral("info");
+    command.synopsis = QStringLiteral("info [OPTIONS] FILE...");
+    command.summary = QStringLiteral("what the library knows about each file");
+    command.help = QStringLiteral("Prints the MIME type, the pixel size, which kinds of metadata are present\n"
+                                  "and the XMP sidecar path of each FILE, then what the metadata says of the\n"
+                                  "picture: date and time, digitization time, orientation, dimensions, colour\n"
+                                  "workspace and GPS position (null in JSON where absent).");
+    command.options = Tool::readingOptions();
+    command.needsFiles = true;
+    command.run = runInfo;
+    return command;
+}());
 
 } // namespace

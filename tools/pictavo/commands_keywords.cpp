@@ -75,8 +75,6 @@ int runHierarchicalKeywords(const Tool::Arguments& arguments, const QStringList&
 
 int runKeywords(const Tool::Arguments& arguments)
 {
-    if (arguments.positional.isEmpty())
-        return Tool::usageError(arguments.command, QStringLiteral("no file given"));
     const QStringList added = arguments.values(QStringLiteral("add"));
     const QStringList removed = arguments.values(QStringLiteral("remove"));
     for (const QString& keyword : added)
@@ -130,8 +128,6 @@ int runKeywords(const Tool::Arguments& arguments)
 
 int runTitle(const Tool::Arguments& arguments)
 {
-    if (arguments.positional.isEmpty())
-        return Tool::usageError(arguments.command, QStringLiteral("no file given"));
     const QString language = arguments.value(QStringLiteral("lang"));
 
     if (arguments.isSet(QStringLiteral("set")))
@@ -176,10 +172,6 @@ int runTitle(const Tool::Arguments& arguments)
 
 int runCaption(const Tool::Arguments& arguments)
 {
-    if (arguments.positional.isEmpty())
-        return Tool::usageError(arguments.command, QStringLiteral("no file given"));
-    if (const int rc = Tool::exclusiveOptions(arguments, QStringLiteral("set"), QStringLiteral("remove")))
-        return rc;
     const bool set = arguments.isSet(QStringLiteral("set"));
     const bool remove = arguments.isSet(QStringLiteral("remove"));
     const QString language = arguments.value(QStringLiteral("lang"));
@@ -211,70 +203,71 @@ int runCaption(const Tool::Arguments& arguments)
     });
 }
 
-const Tool::Registration captionRegistration({
-    QStringLiteral("caption"),
-    QStringLiteral("caption [OPTIONS] FILE... [--lang LANG] [--set TEXT | --remove]"),
-    QStringLiteral("print, set or remove the caption (Exif, IPTC and XMP)"),
-    QStringLiteral("Prints the caption of each FILE as the Metadata Working Group's guidelines read\n"
-                   "it: the Exif image description unless it is blank or a camera's default text,\n"
-                   "else the XMP description (Xmp.dc.description), else the IPTC caption; the\n"
-                   "Exif user comment when none of them holds one. With --lang, the XMP text in\n"
-                   "LANG (else the default). With --set, writes TEXT to all of them (Exif as\n"
-                   "UTF-8, the IPTC caption cut to 2000 bytes, the other XMP languages kept), or\n"
-                   "with --lang only the XMP text in LANG; with --remove, removes them."),
-    []() {
-        QList<Tool::Option> options = Tool::readingAndWritingOptions();
-        options.prepend({QStringLiteral("lang"), QStringLiteral("LANG"), QStringLiteral("the language to read or write"), {}});
-        options.prepend({QStringLiteral("remove"), QString(), QStringLiteral("remove the caption"), {}});
-        options.prepend({QStringLiteral("set"), QStringLiteral("TEXT"), QStringLiteral("write TEXT as the caption"), {}});
-        return options;
-    }(),
-    runCaption,
-});
+const Tool::Registration captionRegistration([] {
+    Tool::Command command;
+    command.name = QStringLiteral("caption");
+    command.synopsis = QStringLiteral("caption [OPTIONS] FILE... [--lang LANG] [--set TEXT | --remove]");
+    command.summary = QStringLiteral("print, set or remove the caption (Exif, IPTC and XMP)");
+    command.help = QStringLiteral("Prints the caption of each FILE as the Metadata Working Group's guidelines read\n"
+                                  "it: the Exif image description unless it is blank or a camera's default text,\n"
+                                  "else the XMP description (Xmp.dc.description), else the IPTC caption; the\n"
+                                  "Exif user comment when none of them holds one. With --lang, the XMP text in\n"
+                                  "LANG (else the default). With --set, writes TEXT to all of them (Exif as\n"
+                                  "UTF-8, the IPTC caption cut to 2000 bytes, the other XMP languages kept), or\n"
+                                  "with --lang only the XMP text in LANG; with --remove, removes them.");
+    command.options = Tool::readingAndWritingOptions();
+    command.options.prepend({QStringLiteral("lang"), QStringLiteral("LANG"), QStringLiteral("the language to read or write"), {}});
+    command.options.prepend({QStringLiteral("remove"), QString(), QStringLiteral("remove the caption"), {}});
+    command.options.prepend({QStringLiteral("set"), QStringLiteral("TEXT"), QStringLiteral("write TEXT as the caption"), {}});
+    command.needsFiles = true;
+    command.exclusiveOptions = {{QStringLiteral("set"), QStringLiteral("remove")}};
+    command.run = runCaption;
+    return command;
+}());
 
-const Tool::Registration keywordsRegistration({
-    QStringLiteral("keywords"),
-    QStringLiteral("keywords [OPTIONS] FILE... [--hierarchical] [--add KEYWORD]... [--remove KEYWORD]..."),
-    QStringLiteral("print or edit the keywords (IPTC and XMP together)"),
-    QStringLiteral("Without --add or --remove, prints the keywords of each FILE, one per line: the\n"
-                   "IPTC keywords (Iptc.Application2.Keywords) followed by the XMP keywords\n"
-                   "(Xmp.dc.subject) they lack; --json also gives each family's own list.\n"
-                   "With --add and --remove, edits both families and writes each FILE: an added\n"
-                   "keyword is stored where it is missing, a removed one is taken out of both.\n"
-                   "IPTC keywords longer than 64 characters are cut.\n"
-                   "With --hierarchical, works on the keyword paths (Xmp.lr.hierarchicalSubject,\n"
-                   "such as Places|France|Paris) instead; the flat keywords of both families are\n"
-                   "kept holding the last level of each path."),
-    []() {
-        QList<Tool::Option> options = Tool::readingAndWritingOptions();
-        options.prepend({QStringLiteral("hierarchical"), QString(),
-                         QStringLiteral("print or edit the keyword paths (a|b|c)"), {}});
-        options.prepend({QStringLiteral("remove"), QStringLiteral("KEYWORD"),
-                         QStringLiteral("take KEYWORD out (repeatable)"), {}});
-        options.prepend({QStringLiteral("add"), QStringLiteral("KEYWORD"),
-                         QStringLiteral("add KEYWORD (repeatable)"), {}});
-        return options;
-    }(),
-    runKeywords,
-});
+const Tool::Registration keywordsRegistration([] {
+    Tool::Command command;
+    command.name = QStringLiteral("keywords");
+    command.synopsis = QStringLiteral("keywords [OPTIONS] FILE... [--hierarchical] [--add KEYWORD]... [--remove KEYWORD]...");
+    command.summary = QStringLiteral("print or edit the keywords (IPTC and XMP together)");
+    command.help = QStringLiteral("Without --add or --remove, prints the keywords of each FILE, one per line: the\n"
+                                  "IPTC keywords (Iptc.Application2.Keywords) followed by the XMP keywords\n"
+                                  "(Xmp.dc.subject) they lack; --json also gives each family's own list.\n"
+                                  "With --add and --remove, edits both families and writes each FILE: an added\n"
+                                  "keyword is stored where it is missing, a removed one is taken out of both.\n"
+                                  "IPTC keywords longer than 64 characters are cut.\n"
+                                  "With --hierarchical, works on the keyword paths (Xmp.lr.hierarchicalSubject,\n"
+                                  "such as Places|France|Paris) instead; the flat keywords of both families are\n"
+                                  "kept holding the last level of each path.");
+    command.options = Tool::readingAndWritingOptions();
+    command.options.prepend({QStringLiteral("hierarchical"), QString(),
+                             QStringLiteral("print or edit the keyword paths (a|b|c)"), {}});
+    command.options.prepend({QStringLiteral("remove"), QStringLiteral("KEYWORD"),
+                             QStringLiteral("take KEYWORD out (repeatable)"), {}});
+    command.options.prepend({QStringLiteral("add"), QStringLiteral("KEYWORD"),
+                             QStringLiteral("add KEYWORD (repeatable)"), {}});
+    command.needsFiles = true;
+    command.run = runKeywords;
+    return command;
+}());
 
-const Tool::Registration titleRegistration({
-    QStringLiteral("title"),
-    QStringLiteral("title [OPTIONS] FILE... [--lang LANG] [--set TEXT]"),
-    QStringLiteral("print or set the title (XMP and IPTC) per language"),
-    QStringLiteral("Prints the title of each FILE in every language it holds (\"LANG: text\"), or,\n"
-                   "with --lang, only the text in LANG (an exact code such as en-US; x-default\n"
-                   "is the default language). The default title is Xmp.dc.title's, else the IPTC\n"
-                   "object name. With --set, writes TEXT as the title in LANG (x-default without\n"
-                   "--lang) and keeps the other languages; the default one goes to IPTC as well\n"
-                   "(cut to 64 bytes)."),
-    []() {
-        QList<Tool::Option> options = Tool::readingAndWritingOptions();
-        options.prepend({QStringLiteral("set"), QStringLiteral("TEXT"), QStringLiteral("write TEXT as the title"), {}});
-        options.prepend({QStringLiteral("lang"), QStringLiteral("LANG"), QStringLiteral("the language to read or write"), {}});
-        return options;
-    }(),
-    runTitle,
-});
+const Tool::Registration titleRegistration([] {
+    Tool::Command command;
+    command.name = QStringLiteral("title");
+    command.synopsis = QStringLiteral("title [OPTIONS] FILE... [--lang LANG] [--set TEXT]");
+    command.summary = QStringLiteral("print or set the title (XMP and IPTC) per language");
+    command.help = QStringLiteral("Prints the title of each FILE in every language it holds (\"LANG: text\"), or,\n"
+                                  "with --lang, only the text in LANG (an exact code such as en-US; x-default\n"
+                                  "is the default language). The default title is Xmp.dc.title's, else the IPTC\n"
+                                  "object name. With --set, writes TEXT as the title in LANG (x-default without\n"
+                                  "--lang) and keeps the other languages; the default one goes to IPTC as well\n"
+                                  "(cut to 64 bytes).");
+    command.options = Tool::readingAndWritingOptions();
+    command.options.prepend({QStringLiteral("set"), QStringLiteral("TEXT"), QStringLiteral("write TEXT as the title"), {}});
+    command.options.prepend({QStringLiteral("lang"), QStringLiteral("LANG"), QStringLiteral("the language to read or write"), {}});
+    command.needsFiles = true;
+    command.run = runTitle;
+    return command;
+}());
 
 } // namespace

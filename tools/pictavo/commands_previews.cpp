@@ -76,13 +76,9 @@ bool writeNewFile(const QString& path, const QByteArray& bytes, bool replace, QS
 int runThumbnail(const Tool::Arguments& arguments)
 {
     const QStringList& files = arguments.positional;
-    if (files.isEmpty())
-        return Tool::usageError(arguments.command, QStringLiteral("no file given"));
     const bool set = arguments.isSet(QStringLiteral("set"));
     const bool remove = arguments.isSet(QStringLiteral("remove"));
     const QString extract = arguments.value(QStringLiteral("extract"));
-    if (int(set) + int(remove) + int(!extract.isNull()) > 1)
-        return Tool::usageError(arguments.command, QStringLiteral("give one of --extract, --set and --remove"));
     if (!extract.isNull() && files.size() > 1 && !QFileInfo(extract).isDir())
         return Tool::usageError(arguments.command, QStringLiteral("--extract with several files needs a directory"));
 
@@ -128,8 +124,6 @@ int runThumbnail(const Tool::Arguments& arguments)
 int runPreviews(const Tool::Arguments& arguments)
 {
     const QStringList& files = arguments.positional;
-    if (files.isEmpty())
-        return Tool::usageError(arguments.command, QStringLiteral("no file given"));
     const QString directory = arguments.value(QStringLiteral("extract"));
     if (!directory.isNull() && !QDir().mkpath(directory))
         return Tool::usageError(arguments.command, QStringLiteral("cannot create the directory '%1'").arg(directory));
@@ -181,43 +175,44 @@ int runPreviews(const Tool::Arguments& arguments)
     });
 }
 
-const Tool::Registration thumbnailRegistration({
-    QStringLiteral("thumbnail"),
-    QStringLiteral("thumbnail [OPTIONS] FILE... [--extract OUT [--upright] | --set IMAGE | --remove]"),
-    QStringLiteral("show, extract, replace or remove the Exif thumbnail"),
-    QStringLiteral("Prints the pixel size of each FILE's Exif thumbnail. --extract writes it to OUT\n"
-                   "(a directory when several files are given: FILE-thumbnail.jpg inside), with\n"
-                   "--upright turned by the orientation rules first. --set stores IMAGE as the\n"
-                   "thumbnail (as a JPEG) and --remove takes it out; both write each FILE."),
-    []() {
-        QList<Tool::Option> options = Tool::readingAndWritingOptions();
-        options.prepend({QStringLiteral("remove"), QString(), QStringLiteral("remove the thumbnail"), {}});
-        options.prepend({QStringLiteral("set"), QStringLiteral("IMAGE"), QStringLiteral("store IMAGE as the thumbnail"), {}});
-        options.prepend({QStringLiteral("upright"), QString(), QStringLiteral("turn the extracted thumbnail upright"), {}});
-        options.prepend({QStringLiteral("extract"), QStringLiteral("OUT"), QStringLiteral("write the thumbnail to OUT"), {}});
-        return options;
-    }(),
-    runThumbnail,
-});
+const Tool::Registration thumbnailRegistration([] {
+    Tool::Command command;
+    command.name = QStringLiteral("thumbnail");
+    command.synopsis = QStringLiteral("thumbnail [OPTIONS] FILE... [--extract OUT [--upright] | --set IMAGE | --remove]");
+    command.summary = QStringLiteral("show, extract, replace or remove the Exif thumbnail");
+    command.help = QStringLiteral("Prints the pixel size of each FILE's Exif thumbnail. --extract writes it to OUT\n"
+                                  "(a directory when several files are given: FILE-thumbnail.jpg inside), with\n"
+                                  "--upright turned by the orientation rules first. --set stores IMAGE as the\n"
+                                  "thumbnail (as a JPEG) and --remove takes it out; both write each FILE.");
+    command.options = Tool::readingAndWritingOptions();
+    command.options.prepend({QStringLiteral("remove"), QString(), QStringLiteral("remove the thumbnail"), {}});
+    command.options.prepend({QStringLiteral("set"), QStringLiteral("IMAGE"), QStringLiteral("store IMAGE as the thumbnail"), {}});
+    command.options.prepend({QStringLiteral("upright"), QString(), QStringLiteral("turn the extracted thumbnail upright"), {}});
+    command.options.prepend({QStringLiteral("extract"), QStringLiteral("OUT"), QStringLiteral("write the thumbnail to OUT"), {}});
+    command.needsFiles = true;
+    command.exclusiveOptions = {{QStringLiteral("extract"), QStringLiteral("set"), QStringLiteral("remove")}};
+    command.run = runThumbnail;
+    return command;
+}());
 
-const Tool::Registration previewsRegistration({
-    QStringLiteral("previews"),
-    QStringLiteral("previews [OPTIONS] FILE... [--extract DIR]"),
-    QStringLiteral("list or extract the embedded preview images"),
-    QStringLiteral("Lists the preview images embedded in each FILE: index, MIME type, file\n"
-                   "extension, byte size and pixel size. --extract writes each preview's bytes\n"
-                   "to DIR as FILE-previewN.EXT. An existing file there is never replaced and\n"
-                   "a link there never followed: such a FILE fails, unless --force, which\n"
-                   "replaces the entry itself (a link is removed, not written through). Two\n"
-                   "FILEs of one name would write the same files: the later one fails."),
-    []() {
-        QList<Tool::Option> options = Tool::readingOptions();
-        options.prepend({QStringLiteral("force"), QString(),
-                         QStringLiteral("with --extract, replace files that are there"), {}});
-        options.prepend({QStringLiteral("extract"), QStringLiteral("DIR"), QStringLiteral("write the previews into DIR"), {}});
-        return options;
-    }(),
-    runPreviews,
-});
+const Tool::Registration previewsRegistration([] {
+    Tool::Command command;
+    command.name = QStringLiteral("previews");
+    command.synopsis = QStringLiteral("previews [OPTIONS] FILE... [--extract DIR]");
+    command.summary = QStringLiteral("list or extract the embedded preview images");
+    command.help = QStringLiteral("Lists the preview images embedded in each FILE: index, MIME type, file\n"
+                                  "extension, byte size and pixel size. --extract writes each preview's bytes\n"
+                                  "to DIR as FILE-previewN.EXT. An existing file there is never replaced and\n"
+                                  "a link there never followed: such a FILE fails, unless --force, which\n"
+                                  "replaces the entry itself (a link is removed, not written through). Two\n"
+                                  "FILEs of one name would write the same files: the later one fails.");
+    command.options = Tool::readingOptions();
+    command.options.prepend({QStringLiteral("force"), QString(),
+                             QStringLiteral("with --extract, replace files that are there"), {}});
+    command.options.prepend({QStringLiteral("extract"), QStringLiteral("DIR"), QStringLiteral("write the previews into DIR"), {}});
+    command.needsFiles = true;
+    command.run = runPreviews;
+    return command;
+}());
 
 } // namespace

@@ -57,8 +57,6 @@ QJsonValue textOrNull(const QString& text)
 
 int runDate(const Tool::Arguments& arguments)
 {
-    if (arguments.positional.isEmpty())
-        return Tool::usageError(arguments.command, QStringLiteral("no file given"));
     const bool digitized = arguments.isSet(QStringLiteral("digitized"));
 
     if (arguments.isSet(QStringLiteral("set")))
@@ -101,12 +99,8 @@ RotationMatrix::TransformationAction requestedAction(const Tool::Arguments& argu
 
 int runOrientation(const Tool::Arguments& arguments)
 {
-    if (arguments.positional.isEmpty())
-        return Tool::usageError(arguments.command, QStringLiteral("no file given"));
     const bool set = arguments.isSet(QStringLiteral("set"));
     const bool change = arguments.isSet(QStringLiteral("rotate")) || arguments.isSet(QStringLiteral("flip"));
-    if (int(set) + int(arguments.isSet(QStringLiteral("rotate"))) + int(arguments.isSet(QStringLiteral("flip"))) > 1)
-        return Tool::usageError(arguments.command, QStringLiteral("give one of --set, --rotate and --flip"));
 
     if (set)
     {
@@ -180,10 +174,6 @@ bool hasGPSTags(const Pictavo& container)
 
 int runGPS(const Tool::Arguments& arguments)
 {
-    if (arguments.positional.isEmpty())
-        return Tool::usageError(arguments.command, QStringLiteral("no file given"));
-    if (const int rc = Tool::exclusiveOptions(arguments, QStringLiteral("set"), QStringLiteral("remove")))
-        return rc;
     const bool set = arguments.isSet(QStringLiteral("set"));
     const bool remove = arguments.isSet(QStringLiteral("remove"));
 
@@ -226,68 +216,70 @@ int runGPS(const Tool::Arguments& arguments)
     });
 }
 
-const Tool::Registration dateRegistration({
-    QStringLiteral("date"),
-    QStringLiteral("date [OPTIONS] FILE... [--set ISO-8601 [--digitized]]"),
-    QStringLiteral("print or set the date and time the picture was taken"),
-    QStringLiteral("Prints the date and time each FILE was taken (from Exif, else XMP, else IPTC)\n"
-                   "and the time it was digitized, in ISO 8601, with the fraction of a second and\n"
-                   "the offset from UTC when the file records them. With --set (such as\n"
-                   "2024-05-17T14:30:00, or with a zone 2024-05-17T14:30:00+02:00 or ...Z),\n"
-                   "writes it to every Exif, XMP and IPTC creation tag, the offset included;\n"
-                   "--digitized writes it to the digitization tags too."),
-    []() {
-        QList<Tool::Option> options = Tool::readingAndWritingOptions();
-        options.prepend({QStringLiteral("digitized"), QString(),
-                         QStringLiteral("with --set, also write the digitization time"), {}});
-        options.prepend({QStringLiteral("set"), QStringLiteral("ISO-8601"),
-                         QStringLiteral("write this date and time"), {}});
-        return options;
-    }(),
-    runDate,
-});
+const Tool::Registration dateRegistration([] {
+    Tool::Command command;
+    command.name = QStringLiteral("date");
+    command.synopsis = QStringLiteral("date [OPTIONS] FILE... [--set ISO-8601 [--digitized]]");
+    command.summary = QStringLiteral("print or set the date and time the picture was taken");
+    command.help = QStringLiteral("Prints the date and time each FILE was taken (from Exif, else XMP, else IPTC)\n"
+                                  "and the time it was digitized, in ISO 8601, with the fraction of a second and\n"
+                                  "the offset from UTC when the file records them. With --set (such as\n"
+                                  "2024-05-17T14:30:00, or with a zone 2024-05-17T14:30:00+02:00 or ...Z),\n"
+                                  "writes it to every Exif, XMP and IPTC creation tag, the offset included;\n"
+                                  "--digitized writes it to the digitization tags too.");
+    command.options = Tool::readingAndWritingOptions();
+    command.options.prepend({QStringLiteral("digitized"), QString(),
+                             QStringLiteral("with --set, also write the digitization time"), {}});
+    command.options.prepend({QStringLiteral("set"), QStringLiteral("ISO-8601"),
+                             QStringLiteral("write this date and time"), {}});
+    command.needsFiles = true;
+    command.run = runDate;
+    return command;
+}());
 
-const Tool::Registration orientationRegistration({
-    QStringLiteral("orientation"),
-    QStringLiteral("orientation [OPTIONS] FILE... [--set N | --rotate DEGREES | --flip DIRECTION]"),
-    QStringLiteral("print, set, rotate or flip the orientation"),
-    QStringLiteral("Prints the orientation of each FILE: the Exif number (1 upright to 8) and its\n"
-                   "name. --set writes N; --rotate and --flip turn or mirror the picture as it is\n"
-                   "shown, composed with its current orientation. Only the tags change, never\n"
-                   "the pixels; the thumbnail's orientation is carried along."),
-    []() {
-        QList<Tool::Option> options = Tool::readingAndWritingOptions();
-        options.prepend({QStringLiteral("flip"), QStringLiteral("DIRECTION"),
-                         QStringLiteral("mirror the shown picture: horizontal or vertical"),
-                         {QStringLiteral("horizontal"), QStringLiteral("vertical")}});
-        options.prepend({QStringLiteral("rotate"), QStringLiteral("DEGREES"),
-                         QStringLiteral("turn the shown picture clockwise: 90, 180 or 270"),
-                         {QStringLiteral("90"), QStringLiteral("180"), QStringLiteral("270")}});
-        options.prepend({QStringLiteral("set"), QStringLiteral("N"),
-                         QStringLiteral("write orientation N (1 to 8)"), {}});
-        return options;
-    }(),
-    runOrientation,
-});
+const Tool::Registration orientationRegistration([] {
+    Tool::Command command;
+    command.name = QStringLiteral("orientation");
+    command.synopsis = QStringLiteral("orientation [OPTIONS] FILE... [--set N | --rotate DEGREES | --flip DIRECTION]");
+    command.summary = QStringLiteral("print, set, rotate or flip the orientation");
+    command.help = QStringLiteral("Prints the orientation of each FILE: the Exif number (1 upright to 8) and its\n"
+                                  "name. --set writes N; --rotate and --flip turn or mirror the picture as it is\n"
+                                  "shown, composed with its current orientation. Only the tags change, never\n"
+                                  "the pixels; the thumbnail's orientation is carried along.");
+    command.options = Tool::readingAndWritingOptions();
+    command.options.prepend({QStringLiteral("flip"), QStringLiteral("DIRECTION"),
+                             QStringLiteral("mirror the shown picture: horizontal or vertical"),
+                             {QStringLiteral("horizontal"), QStringLiteral("vertical")}});
+    command.options.prepend({QStringLiteral("rotate"), QStringLiteral("DEGREES"),
+                             QStringLiteral("turn the shown picture clockwise: 90, 180 or 270"),
+                             {QStringLiteral("90"), QStringLiteral("180"), QStringLiteral("270")}});
+    command.options.prepend({QStringLiteral("set"), QStringLiteral("N"),
+                             QStringLiteral("write orientation N (1 to 8)"), {}});
+    command.needsFiles = true;
+    command.exclusiveOptions = {{QStringLiteral("set"), QStringLiteral("rotate"), QStringLiteral("flip")}};
+    command.run = runOrientation;
+    return command;
+}());
 
-const Tool::Registration gpsRegistration({
-    QStringLiteral("gps"),
-    QStringLiteral("gps [OPTIONS] FILE... [--set LAT,LON[,ALT] | --remove]"),
-    QStringLiteral("print, set or remove the GPS position"),
-    QStringLiteral("Prints the GPS position of each FILE in signed decimal degrees (negative south\n"
-                   "and west) and as coordinate text, and the altitude in metres (negative below\n"
-                   "sea level). With --set, replaces every GPS tag by the position given, such\n"
-                   "as --set=-33.8688,151.2093,-12.5, recorded as entered by hand (the Exif\n"
-                   "processing method MANUAL); with --remove, removes them all."),
-    []() {
-        QList<Tool::Option> options = Tool::readingAndWritingOptions();
-        options.prepend({QStringLiteral("remove"), QString(), QStringLiteral("remove the GPS position"), {}});
-        options.prepend({QStringLiteral("set"), QStringLiteral("LAT,LON[,ALT]"),
-                         QStringLiteral("write this position (decimal degrees, metres)"), {}});
-        return options;
-    }(),
-    runGPS,
-});
+const Tool::Registration gpsRegistration([] {
+    Tool::Command command;
+    command.name = QStringLiteral("gps");
+    command.synopsis = QStringLiteral("gps [OPTIONS] FILE... [--set LAT,LON[,ALT] | --remove]");
+    command.summary = QStringLiteral("print, set or remove the GPS position");
+    command.help = QStringLiteral("Prints the GPS position of each FILE in signed decimal degrees (negative south\n"
+                                  "and west) and as coordinate text, and the altitude in metres (negative below\n"
+                                  "sea level). With --set, replaces every GPS tag by the position given, such\n"
+                                  "as --set=-33.8688,151.2093,-12.5, recorded as entered by hand (the Exif\n"
+                                  "processing method MANUAL); with --remove, removes them all.");
+    command.options = Tool::readingAndWritingOptions();
+    command.options.prepend({QStringLiteral("remove"), QString(), QStringLiteral("remove the GPS position"), {}});
+    command.options.prepend({QStringLiteral("set"), QStringLiteral("LAT,LON[,ALT]"),
+                             QStringLiteral("write this position (decimal degrees, metres)"), {}});
+    command.needsFiles = true;
+    command.exclusiveOptions = {{QStringLiteral("set"), QStringLiteral("remove")}};
+    command.run = runGPS;
+    return command;
+}());
 
 } // namespace
 

@@ -52,14 +52,15 @@ int runSample(const Tool::Arguments& arguments)
     });
 }
 
-const Tool::Registration registration({
-    QStringLiteral("sample"),
-    QStringLiteral("sample OUTPUT.jpg"),
-    QStringLiteral("write a generated sample JPEG to try the other commands on"),
-    QStringLiteral("Writes a generated 320 x 240 JPEG with a comment and some Exif, IPTC and XMP\n"
-                   "tags to OUTPUT.jpg."),
-    {},
-    runSample,
-});
+const Tool::Registration registration([] {
+    Tool::Command command;
+    command.name = QStringLiteral("sample");
+    command.synopsis = QStringLiteral("sample OUTPUT.jpg");
+    command.summary = QStringLiteral("write a generated sample JPEG to try the other commands on");
+    command.help = QStringLiteral("Writes a generated 320 x 240 JPEG with a comment and some Exif, IPTC and XMP\n"
+                                  "tags to OUTPUT.jpg.");
+    command.run = runSample;
+    return command;
+}());
 
 } // namespace

@@ -14,25 +14,16 @@ namespace
 QString tagString(const Pictavo& container, const QString& key, bool replaceLineBreaks)
 {
     const QByteArray name = key.toLatin1();
-    if (key.startsWith(QLatin1String("Exif.")))
-        return container.getExifTagString(name.constData(), replaceLineBreaks);
-    if (key.startsWith(QLatin1String("Iptc.")))
-        return container.getIptcTagString(name.constData(), replaceLineBreaks);
+    switch (Tool::familyOf(key))
+    {
+        case Tool::Family::Exif:
+            return container.getExifTagString(name.constData(), replaceLineBreaks);
+        case Tool::Family::Iptc:
+            return container.getIptcTagString(name.constData(), replaceLineBreaks);
+        case Tool::Family::Xmp:
+            break;
+    }
     return container.getXmpTagString(name.constData(), replaceLineBreaks);
-}
-
-enum class Family
-{
-    Exif,
-    Iptc,
-    Xmp
-};
-
-Family familyOf(const QString& key)
-{
-    if (key.startsWith(QLatin1String("Exif.")))
-        return Family::Exif;
-    return key.startsWith(QLatin1String("Iptc.")) ? Family::Iptc : Family::Xmp;
 }
 
 /// Splits a language-alternative entry written as the engine writes one,
@@ -69,13 +60,13 @@ bool setXmpTag(const Pictavo& container, const QByteArray& key, const QString& v
 bool setTag(const Pictavo& container, const QString& key, const QString& value)
 {
     const QByteArray name = key.toLatin1();
-    switch (familyOf(key))
+    switch (Tool::familyOf(key))
     {
-        case Family::Exif:
+        case Tool::Family::Exif:
             return container.setExifTagString(name.constData(), value);
-        case Family::Iptc:
+        case Tool::Family::Iptc:
             return container.setIptcTagString(name.constData(), value);
-        case Family::Xmp:
+        case Tool::Family::Xmp:
             break;
     }
     return setXmpTag(container, name, value);
@@ -93,15 +84,15 @@ bool removeTag(const Pictavo& container, const QString& key, bool* removed)
     for (;;)
     {
         bool once = false;
-        switch (familyOf(key))
+        switch (Tool::familyOf(key))
         {
-            case Family::Exif:
+            case Tool::Family::Exif:
                 once = container.removeExifTag(name.constData());
                 break;
-            case Family::Iptc:
+            case Tool::Family::Iptc:
                 once = container.removeIptcTag(name.constData());
                 break;
-            case Family::Xmp:
+            case Tool::Family::Xmp:
                 once = container.removeXmpTag(name.constData());
                 break;
         }
@@ -118,7 +109,7 @@ int keysAndFiles(const Tool::Arguments& arguments, bool assignments, QStringList
 {
     Tool::splitKeysAndFiles(arguments, assignments, keys, files);
     if (files->isEmpty())
-        return Tool::usageError(arguments.command, QStringLiteral("no file given"));
+        return Tool::noFileGiven(arguments);
     if (keys->isEmpty())
         return Tool::usageError(arguments.command, assignments ? QStringLiteral("no KEY=VALUE given")
                                                                : QStringLiteral("no KEY given"));
@@ -190,8 +181,6 @@ int runRemove(const Tool::Arguments& arguments)
 
 int runTags(const Tool::Arguments& arguments)
 {
-    if (arguments.positional.isEmpty())
-        return Tool::usageError(arguments.command, QStringLiteral("no file given"));
     const bool exif = arguments.isSet(QStringLiteral("exif"));
     const bool iptc = arguments.isSet(QStringLiteral("iptc"));
     const bool xmp = arguments.isSet(QStringLiteral("xmp"));
@@ -220,72 +209,81 @@ int runTags(const Tool::Arguments& arguments)
     });
 }
 
-const Tool::Registration getRegistration({
-    QStringLiteral("get"),
-    QStringLiteral("get [OPTIONS] FILE... KEY..."),
-    QStringLiteral("print the values of tags by key"),
-    QStringLiteral("Prints \"KEY: value\" for each KEY that FILE holds (line feeds shown as blanks).\n"
-                   "Exif and IPTC values are printed as the library prints them for people, XMP\n"
-                   "values as their text. A KEY is a family, a group and a name, such as\n"
-                   "Exif.Image.Make, Iptc.Application2.Caption or Xmp.dc.title; keys and files may\n"
-                   "come in any order. An operand that names an existing file is a file, and so\n"
-                   "is every operand after \"--\" (or write ./NAME). With --json,\n"
-                   "\"tags\" maps every KEY to its value, or to null when the file lacks it."),
-    Tool::readingOptions(),
-    runGet,
-});
+const Tool::Registration getRegistration([] {
+    Tool::Command command;
+    command.name = QStringLiteral("get");
+    command.synopsis = QStringLiteral("get [OPTIONS] FILE... KEY...");
+    command.summary = QStringLiteral("print the values of tags by key");
+    command.help = QStringLiteral("Prints \"KEY: value\" for each KEY that FILE holds (line feeds shown as blanks).\n"
+                                  "Exif and IPTC values are printed as the library prints them for people, XMP\n"
+                                  "values as their text. A KEY is a family, a group and a name, such as\n"
+                                  "Exif.Image.Make, Iptc.Application2.Caption or Xmp.dc.title; keys and files may\n"
+                                  "come in any order. An operand that names an existing file is a file, and so\n"
+                                  "is every operand after \"--\" (or write ./NAME). With --json,\n"
+                                  "\"tags\" maps every KEY to its value, or to null when the file lacks it.");
+    command.options = Tool::readingOptions();
+    command.needsFiles = true;
+    command.run = runGet;
+    return command;
+}());
 
-const Tool::Registration tagsRegistration({
-    QStringLiteral("tags"),
-    QStringLiteral("tags [OPTIONS] FILE... [--exif] [--iptc] [--xmp] [--group GROUP]... [--invert]"),
-    QStringLiteral("list every tag with its printable value"),
-    QStringLiteral("Lists \"KEY: value\" for every tag of each FILE, sorted by key, with values as\n"
-                   "the library prints them for people (line feeds as blanks, the values of a\n"
-                   "repeated key joined with \", \" for IPTC and XMP, the last one for Exif).\n"
-                   "--exif, --iptc and --xmp pick families (all by default). --group keeps only\n"
-                   "the tags of GROUP, the second part of the key (Image, Photo, GPSInfo,\n"
-                   "Application2, dc...); with --invert, only the others."),
-    []() {
-        QList<Tool::Option> options = Tool::readingOptions();
-        options << Tool::Option{QStringLiteral("exif"), QString(), QStringLiteral("list the Exif tags"), {}}
-                << Tool::Option{QStringLiteral("iptc"), QString(), QStringLiteral("list the IPTC datasets"), {}}
-                << Tool::Option{QStringLiteral("xmp"), QString(), QStringLiteral("list the XMP properties"), {}}
-                << Tool::Option{QStringLiteral("group"), QStringLiteral("GROUP"),
-                                QStringLiteral("only tags of GROUP (repeatable)"), {}}
-                << Tool::Option{QStringLiteral("invert"), QString(),
-                                QStringLiteral("only tags of the groups not given"), {}};
-        return options;
-    }(),
-    runTags,
-});
+const Tool::Registration tagsRegistration([] {
+    Tool::Command command;
+    command.name = QStringLiteral("tags");
+    command.synopsis = QStringLiteral("tags [OPTIONS] FILE... [--exif] [--iptc] [--xmp] [--group GROUP]... [--invert]");
+    command.summary = QStringLiteral("list every tag with its printable value");
+    command.help = QStringLiteral("Lists \"KEY: value\" for every tag of each FILE, sorted by key, with values as\n"
+                                  "the library prints them for people (line feeds as blanks, the values of a\n"
+                                  "repeated key joined with \", \" for IPTC and XMP, the last one for Exif).\n"
+                                  "--exif, --iptc and --xmp pick families (all by default). --group keeps only\n"
+                                  "the tags of GROUP, the second part of the key (Image, Photo, GPSInfo,\n"
+                                  "Application2, dc...); with --invert, only the others.");
+    command.options = Tool::readingOptions();
+    command.options << Tool::Option{QStringLiteral("exif"), QString(), QStringLiteral("list the Exif tags"), {}}
+                    << Tool::Option{QStringLiteral("iptc"), QString(), QStringLiteral("list the IPTC datasets"), {}}
+                    << Tool::Option{QStringLiteral("xmp"), QString(), QStringLiteral("list the XMP properties"), {}}
+                    << Tool::Option{QStringLiteral("group"), QStringLiteral("GROUP"),
+                                    QStringLiteral("only tags of GROUP (repeatable)"), {}}
+                    << Tool::Option{QStringLiteral("invert"), QString(),
+                                    QStringLiteral("only tags of the groups not given"), {}};
+    command.needsFiles = true;
+    command.run = runTags;
+    return command;
+}());
 
-const Tool::Registration setRegistration({
-    QStringLiteral("set"),
-    QStringLiteral("set [OPTIONS] FILE... KEY=VALUE..."),
-    QStringLiteral("set tags by key and write the files"),
-    QStringLiteral("Sets each KEY to VALUE in every FILE and writes it. Exif text is stored as\n"
-                   "UTF-8, IPTC text as UTF-8 (with the UTF-8 marker), XMP text as a simple\n"
-                   "property. An XMP language alternative (such as Xmp.dc.title) keeps its other\n"
-                   "languages: VALUE replaces the x-default text, or, written lang=\"fr-FR\" TEXT,\n"
-                   "the text of that language (which also makes a new property a language\n"
-                   "alternative). A file is written only when every KEY could be set; a file\n"
-                   "that fails is named on stderr with the reason and left as it was. An operand\n"
-                   "that names an existing file is a file, never an assignment, and so is every\n"
-                   "operand after \"--\"."),
-    Tool::writingOptions(),
-    runSet,
-});
+const Tool::Registration setRegistration([] {
+    Tool::Command command;
+    command.name = QStringLiteral("set");
+    command.synopsis = QStringLiteral("set [OPTIONS] FILE... KEY=VALUE...");
+    command.summary = QStringLiteral("set tags by key and write the files");
+    command.help = QStringLiteral("Sets each KEY to VALUE in every FILE and writes it. Exif text is stored as\n"
+                                  "UTF-8, IPTC text as UTF-8 (with the UTF-8 marker), XMP text as a simple\n"
+                                  "property. An XMP language alternative (such as Xmp.dc.title) keeps its other\n"
+                                  "languages: VALUE replaces the x-default text, or, written lang=\"fr-FR\" TEXT,\n"
+                                  "the text of that language (which also makes a new property a language\n"
+                                  "alternative). A file is written only when every KEY could be set; a file\n"
+                                  "that fails is named on stderr with the reason and left as it was. An operand\n"
+                                  "that names an existing file is a file, never an assignment, and so is every\n"
+                                  "operand after \"--\".");
+    command.options = Tool::writingOptions();
+    command.needsFiles = true;
+    command.run = runSet;
+    return command;
+}());
 
-const Tool::Registration removeRegistration({
-    QStringLiteral("remove"),
-    QStringLiteral("remove [OPTIONS] FILE... KEY..."),
-    QStringLiteral("remove tags by key and write the files"),
-    QStringLiteral("Removes every tag with each KEY from every FILE and writes it. A file that\n"
-                   "holds none of the keys is left untouched and reported as unchanged. An\n"
-                   "operand that names an existing file is a file, never a key, and so is every\n"
-                   "operand after \"--\"."),
-    Tool::writingOptions(),
-    runRemove,
-});
+const Tool::Registration removeRegistration([] {
+    Tool::Command command;
+    command.name = QStringLiteral("remove");
+    command.synopsis = QStringLiteral("remove [OPTIONS] FILE... KEY...");
+    command.summary = QStringLiteral("remove tags by key and write the files");
+    command.help = QStringLiteral("Removes every tag with each KEY from every FILE and writes it. A file that\n"
+                                  "holds none of the keys is left untouched and reported as unchanged. An\n"
+                                  "operand that names an existing file is a file, never a key, and so is every\n"
+                                  "operand after \"--\".");
+    command.options = Tool::writingOptions();
+    command.needsFiles = true;
+    command.run = runRemove;
+    return command;
+}());
 
 } // namespace

@@ -236,7 +236,7 @@ int main(int argc, char** argv)
         return Tool::ExitUsage;
 
     Pictavo::initializeExiv2();
-    const int rc = command->run(arguments);
+    const int rc = Tool::runCommand(*command, arguments);
     Tool::out().flush();
     Tool::err().flush();
     Pictavo::cleanupExiv2();
