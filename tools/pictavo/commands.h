@@ -218,9 +218,6 @@ int runFiles(const Arguments& arguments, const QStringList& files, Access access
 /// capture (for commands that do not work on files, e.g. the dictionary).
 QStringList takeLibraryMessages();
 
-/// How many report lines the library wrote for the current file so far: an
-/// operation that returned false without adding one found nothing to do.
-int libraryReportCount();
 
 // ---- image properties (shared by info and the commands that edit them) ----
 

@@ -72,12 +72,14 @@ bool setTag(const Pictavo& container, const QString& key, const QString& value)
     return setXmpTag(container, name, value);
 }
 
-/// Removes every tag with @p key. False only when the library reported a
-/// failure; @p removed tells whether there was anything to remove.
+/// Removes every tag with @p key. False only when the library failed (the
+/// removers give false for an absent tag too; a failure also sets the
+/// container's error string, which loading left empty);
+/// @p removed tells whether there was anything to remove.
 bool removeTag(const Pictavo& container, const QString& key, bool* removed)
 {
     const QByteArray name = key.toLatin1();
-    const int reports = Tool::libraryReportCount();
+    const QString before = container.errorString();
     *removed = false;
     // The Exif and XMP removers take the first tag with the key; repeat them
     // so that no copy of the tag is left behind.
@@ -100,7 +102,7 @@ bool removeTag(const Pictavo& container, const QString& key, bool* removed)
             break;
         *removed = true;
     }
-    return Tool::libraryReportCount() == reports;
+    return container.errorString() == before;
 }
 
 /// Splits the arguments into keys (or KEY=VALUE assignments) and files;

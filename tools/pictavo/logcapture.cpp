@@ -56,9 +56,4 @@ QStringList takeLibraryMessages()
     return messages;
 }
 
-int libraryReportCount()
-{
-    return capturedMessages().size();
-}
-
 } // namespace Tool
