@@ -6,6 +6,8 @@
 #include "exiffixtures.h"
 #include "iptcfixtures.h"
 
+#include "core/qtcompat_p.h"
+
 #include <QSaveFile>
 #include <QScopeGuard>
 #include <QTextCodec>
@@ -134,8 +136,9 @@ void TextTest::initTestCase()
     if (runLocale().isEmpty())
         QSKIP(latin1Run() ? "no Latin-1 locale on this machine" : "no UTF-8 locale on this machine");
     QCOMPARE(QByteArray(nl_langinfo(CODESET)), latin1Run() ? QByteArray("ISO-8859-1") : QByteArray("UTF-8"));
-    // Qt's local 8-bit encoding: the locale's, as main() set it.
-    QCOMPARE(QString::fromLocal8Bit(latin1Run() ? "\xe9" : "\xc3\xa9"), QString(QChar(0xe9)));
+    // The local 8-bit encoding the library decodes with: the locale's, as
+    // main() set it (Qt 6's own QString::fromLocal8Bit is UTF-8 always).
+    QCOMPARE(QtCompat::fromLocal8Bit(latin1Run() ? "\xe9" : "\xc3\xa9"), QString(QChar(0xe9)));
 }
 
 void TextTest::exifText()
