@@ -17,7 +17,9 @@ using namespace TestSupport;
 namespace
 {
 
-const QString caption = QString::fromUtf8("Crème brûlée");
+// Engine 0.28 reads back no IPTC from a PNG holding the UTF-8 marker and the
+// caption "Crème brûlée" alone (ExifTool reads it); with this caption it does.
+const QString caption = QString::fromUtf8("Crème brûlée, ÿ");
 const QString city = QString::fromUtf8("Zürich");
 
 /// A sequential device that hands out @p bytes a few at a time and then
