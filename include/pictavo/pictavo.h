@@ -239,7 +239,8 @@ public:
     static QUrl sidecarUrl(const QString& path);
     /// @p url with its path replaced by the sidecar path; the rest is kept.
     static QUrl sidecarUrl(const QUrl& url);
-    /// True when a file exists at the sidecar path of @p path.
+    /// True when a file exists at the sidecar path of @p path (the
+    /// SidecarOfFileName one, as sidecarFilePathForFile() gives it).
     static bool hasSidecar(const QString& path);
 
     /// Reads the image at @p filePath (a local file) into this container,
