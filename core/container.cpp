@@ -90,6 +90,8 @@ Pictavo& Pictavo::operator=(const Pictavo& other)
     d->writeRawFiles         = other.d->writeRawFiles;
     d->updateFileTimeStamp   = other.d->updateFileTimeStamp;
     d->useXMPSidecar4Reading = other.d->useXMPSidecar4Reading;
+    d->readBaseNameSidecar   = other.d->readBaseNameSidecar;
+    d->sidecarNameForWriting = other.d->sidecarNameForWriting;
     d->metadataWritingMode   = other.d->metadataWritingMode;
     d->loadedSidecar         = other.d->loadedSidecar;
     return *this;

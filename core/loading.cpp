@@ -1,11 +1,13 @@
-// Filling a container: sidecar naming, loading from a file or from memory, and
-// the merge of an XMP sidecar over the image's own metadata.
+// Filling a container: loading from a file, from memory or from a device, and
+// the merge of an XMP sidecar over the image's own metadata. Which sidecar
+// belongs to an image is said in core/sidecars.cpp.
 
 #include "core/pictavo_p.h"
 #include "core/xmptoolkit_p.h"
 #include "properties/datetime_p.h"
 
 #include <QFileInfo>
+#include <QIODevice>
 
 namespace PictavoIface
 {
@@ -66,6 +68,45 @@ void mergeKeys(Data& target, const Data& source, const char* const (&keys)[N], b
 
 } // namespace
 
+QString readDevice(QIODevice* device, QByteArray& bytes)
+{
+    bytes.clear();
+    if (!device)
+        return QStringLiteral("no device was given");
+    if (!device->isReadable())
+        return QStringLiteral("the device is not open for reading");
+    char buffer[65536];
+    for (;;)
+    {
+        const qint64 n = device->read(buffer, sizeof buffer);
+        if (n > 0)
+        {
+            // The engine holds an image in memory as a whole: the limit of
+            // the files a save reads.
+            if (bytes.size() > (1 << 30))
+                return QStringLiteral("the device holds more than 1 GiB");
+            bytes.append(buffer, static_cast<int>(n));
+        }
+        else if (n == 0)
+        {
+            // A file's end; a pipe or a socket may only have nothing yet.
+            if (!device->isSequential() || !device->waitForReadyRead(30000))
+                return QString();
+        }
+        else if (device->isSequential() && !bytes.isEmpty())
+        {
+            // A stream that closed after its data: its end.
+            return QString();
+        }
+        else
+        {
+            const QString reason = device->errorString();
+            return reason.isEmpty() ? QStringLiteral("reading the device failed")
+                                    : QStringLiteral("reading the device failed: %1").arg(reason);
+        }
+    }
+}
+
 // Every caller drops the engine image right after, so its families are moved
 // into the snapshot rather than copied.
 void Pictavo::Private::takeFrom(Exiv2::Image& image)
@@ -85,36 +126,6 @@ void Pictavo::Private::takeFrom(Exiv2::Image& image)
     // a packet the toolkit could not parse back as it was.
     if (!s.xmp.empty())
         s.xmp.setPacket(std::string());
-}
-
-QString Pictavo::sidecarFilePathForFile(const QString& path)
-{
-    if (path.isEmpty())
-        return QString();
-    return path + QLatin1String(".xmp");
-}
-
-QString Pictavo::sidecarPath(const QString& path)
-{
-    return sidecarFilePathForFile(path);
-}
-
-QUrl Pictavo::sidecarUrl(const QString& path)
-{
-    return QUrl::fromLocalFile(sidecarFilePathForFile(path));
-}
-
-QUrl Pictavo::sidecarUrl(const QUrl& url)
-{
-    QUrl result(url);
-    result.setPath(sidecarFilePathForFile(url.path(QUrl::FullyDecoded)), QUrl::DecodedMode);
-    return result;
-}
-
-bool Pictavo::hasSidecar(const QString& path)
-{
-    const QString sidecar = sidecarFilePathForFile(path);
-    return !sidecar.isEmpty() && QFileInfo::exists(sidecar);
 }
 
 bool Pictavo::load(const QString& filePath) const
@@ -139,7 +150,7 @@ bool Pictavo::load(const QString& filePath) const
     if (!d->useXMPSidecar4Reading)
         return result;
 
-    const QFileInfo sidecarInfo(sidecarFilePathForFile(filePath));
+    const QFileInfo sidecarInfo = d->sidecarToRead(filePath);
     if (!sidecarInfo.exists() || !sidecarInfo.isReadable())
         return result;
 
@@ -180,6 +191,21 @@ bool Pictavo::loadFromData(const QByteArray& imageBytes) const
         d->takeFrom(*image);
         return true;
     });
+}
+
+bool Pictavo::loadFromDevice(QIODevice* device) const
+{
+    d->errorString.clear();
+    d->loadedSidecar.clear();
+    QByteArray bytes;
+    const QString cause = readDevice(device, bytes);
+    if (!cause.isNull() || bytes.isEmpty())
+    {
+        d->errorString = QStringLiteral("Cannot load: %1")
+                             .arg(cause.isNull() ? QStringLiteral("the device gave no image data") : cause);
+        return false;
+    }
+    return loadFromData(bytes);
 }
 
 } // namespace PictavoIface

@@ -17,12 +17,19 @@
 #include <string>
 
 class QFileInfo;
+class QIODevice;
 
 namespace PictavoIface
 {
 
 /// The context message of an XMP look-up by key, naming the key.
 QString xmpFindKeyContext(const char* key);
+
+/// Reads @p device (open for reading) from its position to its end into
+/// @p bytes, waiting on a sequential device for the rest. A null result,
+/// or the cause of the failure ("the device is not open for reading",
+/// the device's own error...) (core/loading.cpp).
+QString readDevice(QIODevice* device, QByteArray& bytes);
 
 /// One image's metadata, shared copy-on-write between containers and
 /// PictavoData values (atomic reference count).
@@ -130,6 +137,17 @@ public:
     /// information; the sidecar is named after its path.
     bool writeToImage(const QFileInfo& file) const;
     bool writeToSidecar(const QFileInfo& file) const;
+    /// Moves the snapshot into @p target (opened on the image being
+    /// rewritten; its metadata not read yet) and has the engine write it,
+    /// as every image save does; @p name names the image in the log lines.
+    /// False when the format cannot hold any family (errorString() set).
+    /// Engine errors are thrown to the caller's guard.
+    bool writeMetadataInto(Exiv2::Image& target, const QString& name) const;
+
+    /// Sidecar naming (core/sidecars.cpp). The sidecar a load of
+    /// @p imagePath reads (it may not exist), and the one a save writes.
+    QFileInfo sidecarToRead(const QString& imagePath) const;
+    QString sidecarToWrite(const QString& imagePath) const;
 
     /// The sidecar path this container merged at its last load (empty when
     /// none was read): a sidecar written there holds exactly the container's
@@ -150,6 +168,8 @@ public:
     bool    writeRawFiles = false;
     bool    updateFileTimeStamp = false;
     bool    useXMPSidecar4Reading = false;
+    bool    readBaseNameSidecar = false;
+    Pictavo::SidecarName sidecarNameForWriting = Pictavo::SidecarOfFileName;
     int     metadataWritingMode = Pictavo::ImageOnly;
     QString filePath;
     QSize   pixelSize{-1, -1};

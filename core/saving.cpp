@@ -21,6 +21,7 @@
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
+#include <QIODevice>
 #include <QRandomGenerator>
 
 #include <memory>
@@ -73,6 +74,18 @@ bool isListed(const std::string& text, const char* const (&list)[N])
 bool isRawSuffix(const QString& suffix)
 {
     return isListed(suffix.toLower().toStdString(), rawSuffixes);
+}
+
+// The TIFF-based RAW formats the engine tells by their content, for images
+// that have no file name.
+const char* const rawMimeTypes[] = {
+    "image/x-canon-cr2", "image/x-olympus-orf", "image/x-panasonic-rw2",
+};
+
+// What errorString() names when the image being saved is held in memory.
+QString imageDataName()
+{
+    return QStringLiteral("the image data");
 }
 
 /// Sets @p target's datum for @p key to the first datum of @p source with that key.
@@ -684,7 +697,7 @@ bool Pictavo::save(const QString& filePath) const
                 if (result)
                     d->saveNotes << QStringLiteral("%1: the format cannot hold %2, written to the sidecar %3")
                                         .arg(image.filePath(), familyNames(moved),
-                                             sidecarFilePathForFile(filePath));
+                                             d->sidecarToWrite(filePath));
             }
             break;
         default:
@@ -739,82 +752,10 @@ bool Pictavo::Private::writeToImage(const QFileInfo& file) const
         Engine::ImagePtr engineImage = Engine::openCheckedFile(std::move(checkedIo), path);
 
         return guarded(QStringLiteral("Cannot save metadata using Exiv2 "), false, [&] {
-            // Read in place: saving must neither copy nor detach the snapshot.
-            const MetadataSnapshot& s = snapshotInPlace();
-            Exiv2::Image& target = *engineImage;
-            // Reading decodes the file's XMP under the toolkit lock.
-            readImageMetadata(target);
-            const WriteConsistency consistency(target);
-
-            const bool wroteComment = Engine::isWritable(target, Exiv2::mdComment);
-            const bool wroteExif = Engine::isWritable(target, Exiv2::mdExif);
-            const bool wroteIptc = Engine::isWritable(target, Exiv2::mdIptc);
-            const bool wroteXmp = Engine::isWritable(target, Exiv2::mdXmp);
-            // Before the families are moved in: compared with the file's own.
-            imageCannotHold = familiesNotHeld(target, s);
-
-            if (wroteComment)
-                target.setComment(std::string(s.comment.constData(), static_cast<size_t>(s.comment.size())));
-            qCDebug(pictavoLog) << "wroteComment: " << wroteComment;
-
-            if (wroteExif)
-            {
-                if (target.mimeType() == "image/tiff")
-                    target.exifData() = mergeTiffExif(target.exifData(), s.exif);   // moved in, not copied
-                else
-                    target.setExifData(s.exif);
-            }
-            qCDebug(pictavoLog) << "wroteEXIF: " << wroteExif;
-
-            if (wroteIptc)
-                target.setIptcData(s.iptc);
-            qCDebug(pictavoLog) << "wroteIPTC: " << wroteIptc;
-
-            // Encoding checks and writing serialise XMP; the checks of the
-            // written copy and its flush to disk need no lock.
-            std::unique_ptr<EngineXmpCallLock> lock(new EngineXmpCallLock);
-            if (wroteXmp)
-            {
-                target.setXmpData(s.xmp);
-                // A packet the toolkit could not parse at loading has no
-                // properties: it is written back as it was while the
-                // container's XMP is unchanged, and replaced otherwise.
-                const std::string& packet = s.xmp.xmpPacket();
-                const bool unparsed = !packet.empty() && !packetParses(packet);
-                if (unparsed && s.xmp.empty())
-                {
-                    target.xmpPacket() = packet;
-                    target.writeXmpFromPacket(true);
-                }
-                else
-                {
-                    if (unparsed)
-                        saveNotes << QStringLiteral("%1: its XMP packet, which the XMP toolkit could not parse, "
-                                                    "was replaced")
-                                         .arg(file.filePath());
-                    // The engine would write the old packet, or none, for
-                    // XMP the toolkit refuses: that is a failed save.
-                    std::string encoded;
-                    if (!s.xmp.empty())
-                        encodeOrThrow(encoded, s.xmp, Exiv2::XmpParser::useCompactFormat);
-                }
-            }
-            qCDebug(pictavoLog) << "wroteXMP: " << wroteXmp;
-
-            if (!wroteComment && !wroteExif && !wroteIptc && !wroteXmp)
-            {
-                qCDebug(pictavoLog).noquote() << "Writing metadata is not supported for file" << file.fileName();
-                setError(QStringLiteral("the format (%1) cannot hold metadata")
-                             .arg(QString::fromStdString(target.mimeType())));
-                return false;
-            }
-            if (!wroteExif || !wroteIptc || !wroteXmp)
-                qCDebug(pictavoLog).noquote() << "Support for writing metadata is limited for file" << file.fileName();
-
             // The engine rewrites the copy; the image is replaced only once
             // all of it reached the disk.
-            consistency.writeMetadata(target);
-            lock.reset();
+            if (!writeMetadataInto(*engineImage, file.fileName()))
+                return false;
             if (io.shortWrite() || copy.reopen() < io.end())
                 throw Engine::callFailed(path, "write", ENOSPC);
 
@@ -829,9 +770,86 @@ bool Pictavo::Private::writeToImage(const QFileInfo& file) const
     });
 }
 
+bool Pictavo::Private::writeMetadataInto(Exiv2::Image& target, const QString& name) const
+{
+    // Read in place: saving must neither copy nor detach the snapshot.
+    const MetadataSnapshot& s = snapshotInPlace();
+    // Reading decodes the file's XMP under the toolkit lock.
+    readImageMetadata(target);
+    const WriteConsistency consistency(target);
+
+    const bool commentWritable = Engine::isWritable(target, Exiv2::mdComment);
+    const bool exifWritable = Engine::isWritable(target, Exiv2::mdExif);
+    const bool iptcWritable = Engine::isWritable(target, Exiv2::mdIptc);
+    const bool xmpWritable = Engine::isWritable(target, Exiv2::mdXmp);
+    // Before the families are moved in: compared with the file's own.
+    imageCannotHold = familiesNotHeld(target, s);
+
+    if (commentWritable)
+        target.setComment(std::string(s.comment.constData(), static_cast<size_t>(s.comment.size())));
+    qCDebug(pictavoLog) << "wroteComment: " << commentWritable;
+
+    if (exifWritable)
+    {
+        if (target.mimeType() == "image/tiff")
+            target.exifData() = mergeTiffExif(target.exifData(), s.exif);   // moved in, not copied
+        else
+            target.setExifData(s.exif);
+    }
+    qCDebug(pictavoLog) << "wroteEXIF: " << exifWritable;
+
+    if (iptcWritable)
+        target.setIptcData(s.iptc);
+    qCDebug(pictavoLog) << "wroteIPTC: " << iptcWritable;
+
+    // Encoding checks and writing serialise XMP; what the caller does with
+    // the written image needs no lock.
+    const EngineXmpCallLock lock;
+    if (xmpWritable)
+    {
+        target.setXmpData(s.xmp);
+        // A packet the toolkit could not parse at loading has no
+        // properties: it is written back as it was while the
+        // container's XMP is unchanged, and replaced otherwise.
+        const std::string& packet = s.xmp.xmpPacket();
+        const bool unparsed = !packet.empty() && !packetParses(packet);
+        if (unparsed && s.xmp.empty())
+        {
+            target.xmpPacket() = packet;
+            target.writeXmpFromPacket(true);
+        }
+        else
+        {
+            if (unparsed)
+                saveNotes << QStringLiteral("%1: its XMP packet, which the XMP toolkit could not parse, "
+                                            "was replaced")
+                                 .arg(errorFile());
+            // The engine would write the old packet, or none, for
+            // XMP the toolkit refuses: that is a failed save.
+            std::string encoded;
+            if (!s.xmp.empty())
+                encodeOrThrow(encoded, s.xmp, Exiv2::XmpParser::useCompactFormat);
+        }
+    }
+    qCDebug(pictavoLog) << "wroteXMP: " << xmpWritable;
+
+    if (!commentWritable && !exifWritable && !iptcWritable && !xmpWritable)
+    {
+        qCDebug(pictavoLog).noquote() << "Writing metadata is not supported for file" << name;
+        setError(QStringLiteral("the format (%1) cannot hold metadata")
+                     .arg(QString::fromStdString(target.mimeType())));
+        return false;
+    }
+    if (!exifWritable || !iptcWritable || !xmpWritable)
+        qCDebug(pictavoLog).noquote() << "Support for writing metadata is limited for file" << name;
+
+    consistency.writeMetadata(target);
+    return true;
+}
+
 bool Pictavo::Private::writeToSidecar(const QFileInfo& file) const
 {
-    const QString sidecarPath = Pictavo::sidecarFilePathForFile(file.filePath());
+    const QString sidecarPath = sidecarToWrite(file.filePath());
     if (sidecarPath.isEmpty())
         return false;
 
@@ -900,6 +918,104 @@ bool Pictavo::Private::writeToSidecar(const QFileInfo& file) const
             return true;
         });
     });
+}
+
+QByteArray Pictavo::saveToData(const QByteArray& imageBytes) const
+{
+    d->errorString.clear();
+    d->savedTargets = SavedNowhere;
+    d->unsavedFamilies = NoFamily;
+    d->imageCannotHold = NoFamily;
+    d->saveNotes.clear();
+
+    const SavingFile naming(*d, imageDataName());
+    if (imageBytes.isEmpty())
+    {
+        d->setError(QStringLiteral("no image data given; nothing was saved"));
+        return QByteArray();
+    }
+
+    QByteArray written = d->guarded(QStringLiteral("Cannot save metadata using Exiv2 "), QByteArray(), [&] {
+        // The engine changes some images in place where the new values fit
+        // (TIFF), through the memory it was given: it gets a copy of its
+        // own, so that the caller's bytes, and every array sharing them,
+        // stay as they were.
+        const QByteArray working(imageBytes.constData(), imageBytes.size());
+        Engine::ImagePtr image = Engine::openMemory(working);
+        if (!d->writeRawFiles && isListed(image->mimeType(), rawMimeTypes))
+        {
+            qCDebug(pictavoLog).noquote() << "The image data is a TIFF based RAW image,"
+                                          << "writing to such an image is disabled by current settings.";
+            d->setError(QStringLiteral("writing to TIFF-based RAW images is disabled (see setWriteRawFiles())"));
+            return QByteArray();
+        }
+        if (!d->writeMetadataInto(*image, imageDataName()))
+            return QByteArray();
+        QByteArray bytes = writtenBytes(*image);
+        if (bytes.isEmpty())
+            throw Exiv2::Error(Exiv2::ErrorCode::kerImageWriteFailed);
+        return bytes;
+    });
+    if (written.isNull())
+    {
+        d->saveNotes.clear();
+        return written;
+    }
+
+    d->savedTargets = SavedToImage;
+    d->unsavedFamilies = d->imageCannotHold;
+    if (d->unsavedFamilies != NoFamily)
+        d->saveNotes << QStringLiteral("%1: saved without %2: the format cannot hold %3")
+                            .arg(imageDataName(), familyNames(d->unsavedFamilies),
+                                 d->unsavedFamilies & (d->unsavedFamilies - 1) ? QStringLiteral("them")
+                                                                                : QStringLiteral("it"));
+    d->errorString = d->saveNotes.join(QLatin1String("; "));
+    return written;
+}
+
+bool Pictavo::saveToDevice(QIODevice* source, QIODevice* target) const
+{
+    d->errorString.clear();
+    d->savedTargets = SavedNowhere;
+    d->unsavedFamilies = NoFamily;
+
+    QString refusal;
+    if (!target || !target->isWritable())
+        refusal = QStringLiteral("the target device is not open for writing");
+    else if (source == target)
+        refusal = QStringLiteral("the source and the target are the same device");
+    QByteArray image;
+    if (refusal.isNull())
+        refusal = readDevice(source, image);
+    if (refusal.isNull() && image.isEmpty())
+        refusal = QStringLiteral("the source device gave no image data");
+    if (!refusal.isNull())
+    {
+        d->errorString = QStringLiteral("Cannot save: %1; nothing was saved").arg(refusal);
+        return false;
+    }
+
+    const QByteArray written = saveToData(image);
+    if (written.isNull())
+        return false;
+    for (qint64 offset = 0; offset < written.size();)
+    {
+        const qint64 n = target->write(written.constData() + offset, written.size() - offset);
+        if (n <= 0)
+        {
+            d->savedTargets = SavedNowhere;
+            d->unsavedFamilies = NoFamily;
+            const QString reason = target->errorString();
+            d->errorString = QStringLiteral("%1: writing the new image to the device failed after %2 of %3 bytes%4")
+                                 .arg(imageDataName())
+                                 .arg(offset)
+                                 .arg(written.size())
+                                 .arg(reason.isEmpty() ? QString() : QLatin1String(": ") + reason);
+            return false;
+        }
+        offset += n;
+    }
+    return true;
 }
 
 } // namespace PictavoIface

@@ -204,6 +204,15 @@ void DamagedTest::runVariants(const QString& format, const QList<QByteArray>& va
         {
             QVERIFY2(readFile(path) == variant, what.constData());
         }
+        if (i % saveEvery == 0)
+        {
+            // The same write into the bytes in memory: a new image that
+            // loads again, or a failure that says why.
+            const QByteArray written = container.saveToData(variant);
+            Pictavo reread;
+            QVERIFY2(written.isNull() ? !container.errorString().isEmpty() : reread.loadFromData(written),
+                     what.constData());
+        }
 
         for (const QString& line : log.criticals())
             QVERIFY2(reportLine.match(line).hasMatch(), qPrintable(QString::fromLatin1(what) + QLatin1String(": ") + line));

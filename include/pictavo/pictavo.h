@@ -16,6 +16,8 @@
 #include <QUrl>
 #include <QVariant>
 
+class QIODevice;
+
 namespace PictavoIface
 {
 
@@ -88,6 +90,13 @@ public:
         SavedToSidecar = 0x2  ///< the XMP sidecar was written
     };
     Q_DECLARE_FLAGS(SaveTargets, SaveTarget)
+
+    /// The names an image's XMP sidecar goes by; see sidecarFilePath().
+    enum SidecarName : int
+    {
+        SidecarOfFileName = 0, ///< the file name with ".xmp" appended: IMG.JPG gives IMG.JPG.xmp
+        SidecarOfBaseName = 1  ///< the file's suffix replaced by ".xmp": IMG.JPG gives IMG.xmp
+    };
 
     /// The metadata families; see unsavedFamilies().
     enum MetadataFamily : int
@@ -174,6 +183,16 @@ public:
     /// Also read the XMP sidecar when loading (default false).
     void setUseXMPSidecar4Reading(bool on);
     bool useXMPSidecar4Reading() const;
+    /// When loading reads the sidecar and the image has no SidecarOfFileName
+    /// sidecar (IMG.JPG.xmp), read its SidecarOfBaseName sidecar (IMG.xmp)
+    /// instead, the name other programs write (default false: only
+    /// IMG.JPG.xmp is read). Images that share a base name (IMG.JPG and
+    /// IMG.CR2) share that sidecar.
+    void setReadBaseNameSidecar(bool on);
+    bool readBaseNameSidecar() const;
+    /// The name a sidecar write uses (default SidecarOfFileName).
+    void setSidecarNameForWriting(SidecarName name);
+    SidecarName sidecarNameForWriting() const;
     /// Where saving writes, a WritingMode value (default ImageOnly). Any int is
     /// stored; saving refuses values outside the four modes.
     void setMetadataWritingMode(int mode);
@@ -190,8 +209,8 @@ public:
     /// could not store. Set by every operation of this container whose
     /// failure writes a report line (the critical lines stay as they are;
     /// this is the caller's channel beside them) and by every refusal of
-    /// load(), loadFromData(), save() and applyChanges(). load(),
-    /// loadFromData(), save() and applyChanges() clear it when they start;
+    /// the loads and saves (load(), loadFromData(), loadFromDevice(), save(),
+    /// applyChanges(), saveToData(), saveToDevice()). Those clear it when they start;
     /// other operations only set it, so a successful call leaves an older
     /// reason in place, and a setter vetoed by setProgramId() leaves it
     /// unchanged. After a successful save it holds a note when the save
@@ -207,17 +226,27 @@ public:
     /// The XMP sidecar path of @p path: the path with ".xmp" appended
     /// (IMG_1.JPG gives IMG_1.JPG.xmp); null when @p path is empty.
     static QString sidecarFilePathForFile(const QString& path);
+    /// The sidecar path of @p path under @p name: SidecarOfFileName as
+    /// sidecarFilePathForFile(); SidecarOfBaseName with the suffix of the
+    /// file name (from its last dot on, a leading dot not counted) replaced
+    /// by ".xmp" (/a/b.c.JPG gives /a/b.c.xmp), and ".xmp" appended when the
+    /// name has no suffix or when its suffix is "xmp" in any case (the
+    /// sidecar is never the file itself). Null when @p path is empty.
+    static QString sidecarFilePath(const QString& path, SidecarName name);
     /// Same as sidecarFilePathForFile().
     static QString sidecarPath(const QString& path);
     /// The sidecar of the local file @p path, as a file URL.
     static QUrl sidecarUrl(const QString& path);
     /// @p url with its path replaced by the sidecar path; the rest is kept.
     static QUrl sidecarUrl(const QUrl& url);
-    /// True when a file exists at the sidecar path of @p path.
+    /// True when a file exists at the sidecar path of @p path (the
+    /// SidecarOfFileName one, as sidecarFilePathForFile() gives it).
     static bool hasSidecar(const QString& path);
 
     /// Reads the image at @p filePath (a local file) into this container,
-    /// and merges its XMP sidecar when useXMPSidecar4Reading() is set. The
+    /// and merges its XMP sidecar when useXMPSidecar4Reading() is set (the
+    /// SidecarOfFileName one, else under readBaseNameSidecar() the
+    /// SidecarOfBaseName one). The
     /// path is stored even when reading fails. True when the image, or else
     /// the sidecar, was read. Only regular files are read: a FIFO, a device
     /// or a link to one, as the image or as the sidecar, is refused at once
@@ -226,6 +255,15 @@ public:
     /// Reads an image held in memory; the file path becomes null, so the
     /// result cannot be saved with applyChanges(). True when it was read.
     bool loadFromData(const QByteArray& imageBytes) const;
+    /// Reads an image from @p device, which the caller has opened for
+    /// reading: from its current position to its end (a sequential device,
+    /// such as a socket or a pipe, is read until it reports no more data).
+    /// No sidecar is involved; the file path becomes null as with
+    /// loadFromData(). True when it was read; false when @p device is null,
+    /// not open for reading, fails to read or gives no bytes, or when the
+    /// engine cannot read the image, with the reason in errorString(). The
+    /// device is not closed.
+    bool loadFromDevice(QIODevice* device) const;
 
     // ------------------------------------------------------------------
     // Saving
@@ -233,7 +271,10 @@ public:
 
     /// Writes the metadata for the image at @p filePath under
     /// metadataWritingMode(): into the image file (a symbolic link's target),
-    /// its XMP sidecar (named after @p filePath) or both. Refuses a file in a
+    /// its XMP sidecar (named after @p filePath, see sidecarNameForWriting())
+    /// or both. In SidecarOnly mode only the sidecar of @p filePath is
+    /// written, whether or not an image is there: saving a container for
+    /// another path writes that path's sidecar. Refuses a file in a
     /// read-only directory, a read-only file, a file that is not a regular
     /// file (a FIFO, a device) and, unless writeRawFiles() is set, a
     /// TIFF-based RAW file; each family goes only where the format lets the
@@ -270,8 +311,33 @@ public:
     bool save(const QString& filePath) const;
     /// save() of getFilePath(); false when the container has no path.
     bool applyChanges() const;
-    /// Where the last save() or applyChanges() wrote: the image, the sidecar,
-    /// both, or SavedNowhere (also before any save).
+    /// The image @p imageBytes (a whole image file held in memory) with this
+    /// container's metadata written into it, as save() writes an image file:
+    /// each family goes only where the format lets the engine write it (the
+    /// others are named by unsavedFamilies() and a note in errorString()), a
+    /// plain TIFF keeps its own structure tags, new Exif directories get their
+    /// required tags and the IPTC digest is kept current, and XMP that the
+    /// toolkit cannot encode fails. The writing mode, the sidecar and the
+    /// rules of files on disk take no part; a TIFF-based RAW image that the
+    /// engine tells by its content (CR2, ORF, RW2) is refused unless
+    /// writeRawFiles() is set. @p imageBytes and the container are not
+    /// changed: the caller stores the new image. Null when nothing was
+    /// written (empty @p imageBytes, a format that cannot hold metadata, an
+    /// engine error), with the reason in errorString(); savedTargets() is
+    /// SavedToImage after a success.
+    QByteArray saveToData(const QByteArray& imageBytes) const;
+    /// saveToData() of the image read from @p source (opened for reading;
+    /// read as by loadFromDevice()), the new image written into @p target
+    /// (opened for writing; another device than @p source). True when all
+    /// of the new image was written into @p target; false, with the reason
+    /// in errorString(), when a device is null, not open or the same, when
+    /// reading fails, when saveToData() fails (nothing is written into
+    /// @p target then) or when @p target takes less than the whole image
+    /// (what it took stays there). Neither device is closed.
+    bool saveToDevice(QIODevice* source, QIODevice* target) const;
+    /// Where the last save(), applyChanges(), saveToData() or saveToDevice()
+    /// wrote: the image, the sidecar, both, or SavedNowhere (also before any
+    /// save).
     SaveTargets savedTargets() const;
     /// The families holding data that the last save could not store: the
     /// image's format cannot hold them and no sidecar took them (a sidecar
