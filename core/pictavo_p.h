@@ -21,9 +21,6 @@ class QFileInfo;
 namespace PictavoIface
 {
 
-/// The context message of an XMP look-up by key, naming the key.
-QString xmpFindKeyContext(const char* key);
-
 /// One image's metadata, shared copy-on-write between containers and
 /// PictavoData values (atomic reference count).
 class MetadataSnapshot : public QSharedData

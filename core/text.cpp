@@ -7,6 +7,8 @@
 #include <QLocale>
 #include <QTextCodec>
 
+#include <sstream>
+
 namespace PictavoIface
 {
 
@@ -141,6 +143,46 @@ bool isValidUtf8(const char* data, int size)
 QByteArray untilNul(const std::string& text)
 {
     return QByteArray(text.c_str());
+}
+
+QString replacingLineBreaks(QString text, bool replace)
+{
+    if (replace)
+        text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return text;
+}
+
+std::string keyString(const char* key)
+{
+    return key ? std::string(key) : std::string();
+}
+
+QString keyContext(const char* message, const char* key)
+{
+    return QString::fromLatin1(message).arg(QString::fromLatin1(key));
+}
+
+const std::string& printedValue(const Exiv2::Metadatum& datum, const Exiv2::ExifData* metadata)
+{
+    struct Printer
+    {
+        std::ostringstream stream;
+        const std::ios_base::fmtflags flags = stream.flags();
+        const std::streamsize precision = stream.precision();
+        const char fill = stream.fill();
+        std::string text;
+    };
+    thread_local Printer printer;
+    std::ostringstream& stream = printer.stream;
+    stream.str(std::string());
+    stream.clear();
+    stream.flags(printer.flags);
+    stream.precision(printer.precision);
+    stream.width(0);
+    stream.fill(printer.fill);
+    datum.write(stream, metadata);
+    printer.text = stream.str();
+    return printer.text;
 }
 
 std::string utf8Text(const QString& text)
