@@ -78,8 +78,9 @@ bool replaceList(Pictavo::Private& d, const QString& context, const char* key, i
             Engine::ValuePtr value = Exiv2::Value::create(Exiv2::string);
             value->read(iptcLimitedText(entry, maxLength));
             // A second dataset for a key that is not repeatable is refused by
-            // the engine; such an entry is dropped.
-            Engine::addIptc(work, engineKey, value.get());
+            // the engine; such an entry is dropped. The value is handed over
+            // non-const, which both engines take (0.27 takes no const one).
+            work.add(engineKey, value.get());
         }
 
         d.iptc() = std::move(work);
