@@ -121,8 +121,9 @@ inline std::string generalMessage(const Exiv2::Error& error)
     return Exiv2::Error(static_cast<Exiv2::ErrorCode>(error.code())).what();
 }
 
-/// Integer value of component @p n. The index is checked first: 0.27 reads
-/// out of bounds where 0.28 throws std::out_of_range, and both now throw.
+/// Integer value of component @p n. The index is checked first, so an index
+/// out of range throws std::out_of_range on both engines (0.28 throws it on
+/// its own; 0.27 would read out of bounds).
 inline int64_t toInt64(const Exiv2::Value& value, long n = 0)
 {
     if (n < 0 || n >= static_cast<long>(value.count()))

@@ -28,8 +28,9 @@ bool isTextCharacter(unsigned char c)
 
 /// The file comment's guess: true when the C string holds only text
 /// characters below 128 and well-formed multi-byte sequences, at least one
-/// of them complete. Looser than isValidUtf8 on purpose (it accepts the old
-/// five- and six-byte forms): the comment rule has always read so.
+/// of them complete. Looser than isValidUtf8 on purpose: the comment rule
+/// also takes the five- and six-byte forms of the first UTF-8 definition, so
+/// a comment written with them reads as UTF-8.
 bool looksLikeUtf8(const char* text)
 {
     int multiByte = 0;

@@ -6,8 +6,8 @@
 // does not depend on the process locale and no caller decodes on its own.
 //
 // - Exif text (ASCII type) is written as UTF-8 and read as UTF-8 when the
-//   stored bytes are valid UTF-8, else as Latin-1 (what this library and many
-//   cameras wrote before).
+//   stored bytes are valid UTF-8, else as Latin-1 (how many cameras and
+//   other writers store Exif text).
 // - IPTC text is read by the data's own marker: ESC % G in
 //   "Iptc.Envelope.CharacterSet" means UTF-8; without it a dataset is UTF-8
 //   when its bytes are valid UTF-8, else Latin-1. Text is written as UTF-8
