@@ -7,45 +7,16 @@
 
 #include <pictavo/pictavo.h>
 
+#include "core/text_p.h"
+
 #include <QStringList>
 
 #include <exiv2/exiv2.hpp>
 
-#include <sstream>
 #include <string>
 
 namespace PictavoIface
 {
-
-/// The printed value of @p datum, as Metadatum::print(@p metadata) gives it.
-/// print() builds a new stream for every value, which costs more than the
-/// printing of most values; this writes through one stream per thread, put
-/// back before each value into the state of a new one. The engine's print
-/// functions change the flags, the precision, the field width and the fill
-/// character of the stream, nothing else. The text is the thread's until its
-/// next call.
-inline const std::string& printedValue(const Exiv2::Metadatum& datum, const Exiv2::ExifData* metadata = nullptr)
-{
-    struct Printer
-    {
-        std::ostringstream stream;
-        const std::ios_base::fmtflags flags = stream.flags();
-        const std::streamsize precision = stream.precision();
-        const char fill = stream.fill();
-        std::string text;
-    };
-    thread_local Printer printer;
-    std::ostringstream& stream = printer.stream;
-    stream.str(std::string());
-    stream.clear();
-    stream.flags(printer.flags);
-    stream.precision(printer.precision);
-    stream.width(0);
-    stream.fill(printer.fill);
-    datum.write(stream, metadata);
-    printer.text = stream.str();
-    return printer.text;
-}
 
 /// What a data list does with a key met more than once.
 enum class RepeatedKey
@@ -76,8 +47,7 @@ Pictavo::TagValueMap tagsDataList(const Data& data, const QStringList& groupFilt
     {
         const std::string engineKey = datum.key();
         const QString key = keyText(engineKey);
-        QString value = valueText(datum, engineKey);
-        value.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        const QString value = replacingLineBreaks(valueText(datum, engineKey));
 
         if (!groupFilter.isEmpty()
             && groupFilter.contains(key.section(QLatin1Char('.'), 1, 1), Qt::CaseSensitive) == invertFilter)

@@ -16,7 +16,7 @@ namespace PictavoIface
 /// datum's value type. Text the engine cannot read for that type (a word for
 /// a rational, letters for a number) leaves the data as it was and is an
 /// engine error naming the key, the text and the type. Empty text is left to
-/// the engine as before (a new datum gets no components).
+/// the engine (a new datum gets no components).
 template <typename Data, typename Key>
 void readIntoDatum(Data& data, const std::string& key, const std::string& text)
 {

@@ -9,12 +9,7 @@
 namespace PictavoIface
 {
 
-const QLoggingCategory& pictavoLog()
-{
-    // Function-local static: created once, thread-safely, on first use.
-    static const QLoggingCategory category("libPictavo", QtInfoMsg);
-    return category;
-}
+Q_LOGGING_CATEGORY(pictavoLog, "libPictavo", QtInfoMsg)
 
 void reportEngineError(const QString& context, const Exiv2::Error& error)
 {

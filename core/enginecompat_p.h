@@ -1,8 +1,12 @@
 #pragma once
 
-// The one place where the differences between the supported engine versions
-// (0.27.4 and later, 0.28) are spelled out. Everything else in the library and
-// its tests goes through these names and never tests the engine version.
+// The library's adapter to the engine and the one place where the differences
+// between the supported engine versions (0.27.4 and later, 0.28) are spelled
+// out: how images are opened (local files through a checked descriptor,
+// memory, rewritten files through checked I/O), the engine errors the library
+// raises itself, and the version shims of value conversion, buffers and
+// encoding. Everything else in the library and its tests goes through these
+// names and never tests the engine version.
 
 #include <exiv2/exiv2.hpp>
 
@@ -12,7 +16,6 @@
 
 #include <cerrno>
 #include <cmath>
-#include <cstring>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -29,11 +32,9 @@ namespace Engine
 {
 
 #if EXIV2_TEST_VERSION(0, 28, 0)
-using ImagePtr0 = Exiv2::Image::UniquePtr;
 using IoPtr = Exiv2::BasicIo::UniquePtr;
 using ValuePtr = Exiv2::Value::UniquePtr;
 #else
-using ImagePtr0 = Exiv2::Image::AutoPtr;
 using IoPtr = Exiv2::BasicIo::AutoPtr;
 using ValuePtr = Exiv2::Value::AutoPtr;
 #endif
@@ -113,15 +114,6 @@ inline ImagePtr openMemory(const QByteArray& bytes)
     return image;
 }
 
-/// Creates an empty XMP sidecar at @p path (replacing any file there).
-inline ImagePtr createSidecar(const QString& path)
-{
-    ImagePtr image(Exiv2::ImageFactory::create(Exiv2::ImageType::xmp, enginePath(path)).release());
-    if (!image)
-        throw Exiv2::Error(Exiv2::ErrorCode::kerFileOpenFailed);
-    return image;
-}
-
 /// The engine's general wording for the code of @p error, without the
 /// arguments of the caught error (placeholders such as "%1" stay).
 inline std::string generalMessage(const Exiv2::Error& error)
@@ -129,8 +121,9 @@ inline std::string generalMessage(const Exiv2::Error& error)
     return Exiv2::Error(static_cast<Exiv2::ErrorCode>(error.code())).what();
 }
 
-/// Integer value of component @p n. The index is checked first: 0.27 reads
-/// out of bounds where 0.28 throws std::out_of_range, and both now throw.
+/// Integer value of component @p n. The index is checked first, so an index
+/// out of range throws std::out_of_range on both engines (0.28 throws it on
+/// its own; 0.27 would read out of bounds).
 inline int64_t toInt64(const Exiv2::Value& value, long n = 0)
 {
     if (n < 0 || n >= static_cast<long>(value.count()))
@@ -154,19 +147,8 @@ inline Exiv2::Rational toRational(const Exiv2::Value& value, long n = 0)
 #endif
 }
 
-/// Float value of component @p n, with the same index check.
-inline float toFloat(const Exiv2::Value& value, long n = 0)
-{
-    if (n < 0 || n >= static_cast<long>(value.count()))
-        throw std::out_of_range("component index out of range");
-#if EXIV2_TEST_VERSION(0, 28, 0)
-    return value.toFloat(static_cast<size_t>(n));
-#else
-    return value.toFloat(n);
-#endif
-}
-
-/// Number of components of a value, as an int.
+/// Number of components of a value, as a long on both engines (0.27 counts
+/// in long, 0.28 in size_t).
 inline long count(const Exiv2::Value& value)
 {
     return static_cast<long>(value.count());
@@ -208,14 +190,6 @@ inline void enableBmff()
 #endif
 }
 
-/// IptcData::add takes a non-const value in 0.27 and a const one in 0.28.
-inline int addIptc(Exiv2::IptcData& iptc, const Exiv2::IptcKey& key, Exiv2::Value* value)
-{
-    return iptc.add(key, value);
-}
-
-// ---- Exif ----
-
 /// Component @p n converted to an unsigned 32-bit integer, index checked as
 /// above. 0.28's own conversion gives 0 for negative or too large rationals
 /// and floats and rounds floats; 0.27 only has toLong, which wraps negatives
@@ -250,9 +224,6 @@ inline uint32_t toUint32(const Exiv2::Value& value, long n = 0)
 #endif
 }
 
-
-// ---- IPTC ----
-
 /// Finds the IPTC resource in a Photoshop resource block (pointer outputs in
 /// 0.27, references in 0.28). 0 when found.
 inline int locateIptcIrb(const QByteArray& block, const Exiv2::byte** record, uint32_t* headerSize,
@@ -266,15 +237,6 @@ inline int locateIptcIrb(const QByteArray& block, const Exiv2::byte** record, ui
     return Exiv2::Photoshop::locateIptcIrb(data, block.size(), record, headerSize, dataSize);
 #endif
 }
-
-
-// ---- XMP ----
-
-
-// ---- comments ----
-
-
-// ---- saving and probes ----
 
 /// True when the engine's access mode of @p image for @p family allows writing.
 inline bool isWritable(const Exiv2::Image& image, Exiv2::MetadataId family)
@@ -435,16 +397,6 @@ inline ImagePtr createSidecarInMemory()
         throw Exiv2::Error(Exiv2::ErrorCode::kerUnsupportedImageType);
     return image;
 }
-
-
-// ---- properties and GPS ----
-
-
-// ---- thumbnails and previews ----
-
-
-// ---- tag dictionary ----
-
 
 } // namespace Engine
 } // namespace PictavoIface

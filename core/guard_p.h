@@ -17,8 +17,10 @@
 namespace PictavoIface
 {
 
-/// The library's logging category "libPictavo", enabled from the info level.
-const QLoggingCategory& pictavoLog();
+/// The library's logging category "libPictavo", enabled from the info level:
+/// critical, warning and info lines show by default, debug lines only when
+/// the category is enabled for them (core/diagnostics.cpp).
+Q_DECLARE_LOGGING_CATEGORY(pictavoLog)
 
 /// Writes the critical line for a caught engine error:
 /// "<context> (Error # <engine's general text for the code> )".

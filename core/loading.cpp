@@ -68,7 +68,7 @@ void mergeKeys(Data& target, const Data& source, const char* const (&keys)[N], b
 
 } // namespace
 
-QString readDevice(QIODevice* device, QByteArray& bytes)
+QString Pictavo::Private::readDevice(QIODevice* device, QByteArray& bytes)
 {
     bytes.clear();
     if (!device)
@@ -198,7 +198,7 @@ bool Pictavo::loadFromDevice(QIODevice* device) const
     d->errorString.clear();
     d->loadedSidecar.clear();
     QByteArray bytes;
-    const QString cause = readDevice(device, bytes);
+    const QString cause = Private::readDevice(device, bytes);
     if (!cause.isNull() || bytes.isEmpty())
     {
         d->errorString = QStringLiteral("Cannot load: %1")

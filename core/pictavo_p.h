@@ -22,15 +22,6 @@ class QIODevice;
 namespace PictavoIface
 {
 
-/// The context message of an XMP look-up by key, naming the key.
-QString xmpFindKeyContext(const char* key);
-
-/// Reads @p device (open for reading) from its position to its end into
-/// @p bytes, waiting on a sequential device for the rest. A null result,
-/// or the cause of the failure ("the device is not open for reading",
-/// the device's own error...) (core/loading.cpp).
-QString readDevice(QIODevice* device, QByteArray& bytes);
-
 /// One image's metadata, shared copy-on-write between containers and
 /// PictavoData values (atomic reference count).
 class MetadataSnapshot : public QSharedData
@@ -137,7 +128,7 @@ public:
     /// information; the sidecar is named after its path.
     bool writeToImage(const QFileInfo& file) const;
     bool writeToSidecar(const QFileInfo& file) const;
-    /// Moves the snapshot into @p target (opened on the image being
+    /// Copies the snapshot into @p target (opened on the image being
     /// rewritten; its metadata not read yet) and has the engine write it,
     /// as every image save does; @p name names the image in the log lines.
     /// False when the format cannot hold any family (errorString() set).
@@ -147,6 +138,12 @@ public:
     /// Sidecar naming (core/sidecars.cpp). The sidecar a load of
     /// @p imagePath reads (it may not exist), and the one a save writes.
     QFileInfo sidecarToRead(const QString& imagePath) const;
+
+    /// Reads @p device (open for reading) from its position to its end into
+    /// @p bytes, waiting on a sequential device for the rest. A null result,
+    /// or the cause of the failure ("the device is not open for reading",
+    /// the device's own error...) (core/loading.cpp).
+    static QString readDevice(QIODevice* device, QByteArray& bytes);
     QString sidecarToWrite(const QString& imagePath) const;
 
     /// The sidecar path this container merged at its last load (empty when

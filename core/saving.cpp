@@ -1,5 +1,5 @@
 // Saving: the writing modes, the refusals (read-only targets, TIFF-based RAW
-// files, files that are not regular files), the move of the snapshot into the
+// files, files that are not regular files), the copy of the snapshot into the
 // engine image, the sidecar's XMP and the replacement of the files on disk.
 //
 // The engine rewrites a file in place: it truncates the file and writes the new
@@ -782,7 +782,7 @@ bool Pictavo::Private::writeMetadataInto(Exiv2::Image& target, const QString& na
     const bool exifWritable = Engine::isWritable(target, Exiv2::mdExif);
     const bool iptcWritable = Engine::isWritable(target, Exiv2::mdIptc);
     const bool xmpWritable = Engine::isWritable(target, Exiv2::mdXmp);
-    // Before the families are moved in: compared with the file's own.
+    // Before the families are copied in: compared with the file's own.
     imageCannotHold = familiesNotHeld(target, s);
 
     if (commentWritable)
@@ -986,7 +986,7 @@ bool Pictavo::saveToDevice(QIODevice* source, QIODevice* target) const
         refusal = QStringLiteral("the source and the target are the same device");
     QByteArray image;
     if (refusal.isNull())
-        refusal = readDevice(source, image);
+        refusal = Private::readDevice(source, image);
     if (refusal.isNull() && image.isEmpty())
         refusal = QStringLiteral("the source device gave no image data");
     if (!refusal.isNull())

@@ -7,6 +7,8 @@
 #include <QLocale>
 #include <QTextCodec>
 
+#include <sstream>
+
 namespace PictavoIface
 {
 
@@ -26,8 +28,9 @@ bool isTextCharacter(unsigned char c)
 
 /// The file comment's guess: true when the C string holds only text
 /// characters below 128 and well-formed multi-byte sequences, at least one
-/// of them complete. Looser than isValidUtf8 on purpose (it accepts the old
-/// five- and six-byte forms): the comment rule has always read so.
+/// of them complete. Looser than isValidUtf8 on purpose: the comment rule
+/// also takes the five- and six-byte forms of the first UTF-8 definition, so
+/// a comment written with them reads as UTF-8.
 bool looksLikeUtf8(const char* text)
 {
     int multiByte = 0;
@@ -141,6 +144,46 @@ bool isValidUtf8(const char* data, int size)
 QByteArray untilNul(const std::string& text)
 {
     return QByteArray(text.c_str());
+}
+
+QString replacingLineBreaks(QString text, bool replace)
+{
+    if (replace)
+        text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return text;
+}
+
+std::string keyString(const char* key)
+{
+    return key ? std::string(key) : std::string();
+}
+
+QString keyContext(const char* message, const char* key)
+{
+    return QString::fromLatin1(message).arg(QString::fromLatin1(key));
+}
+
+const std::string& printedValue(const Exiv2::Metadatum& datum, const Exiv2::ExifData* metadata)
+{
+    struct Printer
+    {
+        std::ostringstream stream;
+        const std::ios_base::fmtflags flags = stream.flags();
+        const std::streamsize precision = stream.precision();
+        const char fill = stream.fill();
+        std::string text;
+    };
+    thread_local Printer printer;
+    std::ostringstream& stream = printer.stream;
+    stream.str(std::string());
+    stream.clear();
+    stream.flags(printer.flags);
+    stream.precision(printer.precision);
+    stream.width(0);
+    stream.fill(printer.fill);
+    datum.write(stream, metadata);
+    printer.text = stream.str();
+    return printer.text;
 }
 
 std::string utf8Text(const QString& text)

@@ -6,8 +6,8 @@
 // does not depend on the process locale and no caller decodes on its own.
 //
 // - Exif text (ASCII type) is written as UTF-8 and read as UTF-8 when the
-//   stored bytes are valid UTF-8, else as Latin-1 (what this library and many
-//   cameras wrote before).
+//   stored bytes are valid UTF-8, else as Latin-1 (how many cameras and
+//   other writers store Exif text).
 // - IPTC text is read by the data's own marker: ESC % G in
 //   "Iptc.Envelope.CharacterSet" means UTF-8; without it a dataset is UTF-8
 //   when its bytes are valid UTF-8, else Latin-1. Text is written as UTF-8
@@ -59,6 +59,30 @@ std::string exifDateTimeText(const QDateTime& dateTime);
 /// without the marker: kept when they are valid UTF-8, else converted from
 /// Latin-1. Cut at the first NUL.
 std::string legacyTextAsUtf8(const std::string& bytes);
+
+/// @p text with every line feed made a blank when @p replace is true: the
+/// single-line form of the getters' replaceLineBreaks option and of the data
+/// lists.
+QString replacingLineBreaks(QString text, bool replace = true);
+
+/// A key handed over as a C string, as the engine receives it. A null key
+/// is taken as an empty one, which the engine refuses as an invalid key: the
+/// operation then reports it like any other bad key.
+std::string keyString(const char* key);
+
+/// The context message of an operation on one key: @p message (Latin-1)
+/// with "%1" replaced by @p key (a null key names none).
+QString keyContext(const char* message, const char* key);
+
+/// The engine's printed form of @p datum, as Metadatum::print(@p metadata)
+/// gives it: the bytes the engine writes to a stream, which each family
+/// decodes by its own text rule. print() builds a new stream for every value,
+/// which costs more than the printing of most values; this writes through one
+/// stream per thread, put back before each value into the state of a new one.
+/// The engine's print functions change the flags, the precision, the field
+/// width and the fill character of the stream, nothing else. The text is the
+/// thread's until its next call.
+const std::string& printedValue(const Exiv2::Metadatum& datum, const Exiv2::ExifData* metadata = nullptr);
 
 // ---- Exif ----
 

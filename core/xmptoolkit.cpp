@@ -15,11 +15,11 @@
 // and encoded through an engine image held in memory; only when both calls
 // arrived here are engine reads and writes left unlocked (engineXmpCallsLocked).
 // Otherwise (the engine linked first, loaded privately, bound to itself)
-// every engine read and write is locked whole, as safe as before and only
-// slower. And each unlocked read checks it: a read that decoded a packet
-// (the engine keeps it beside the decoded data) without a decode arriving
-// here on this thread switches the process to whole locking and is read
-// again under the lock.
+// every engine read and write is locked whole: as safe, only slower. And
+// each unlocked read checks it: a read that decoded a packet (the engine
+// keeps it beside the decoded data) without a decode arriving here on this
+// thread switches the process to whole locking and is read again under the
+// lock.
 
 #include "core/xmptoolkit_p.h"
 

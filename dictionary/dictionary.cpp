@@ -18,12 +18,6 @@ const char* const xmpSchemaPrefixes[] = {
 
 const uint16_t tableEnd = 0xFFFF;
 
-/// A key handed over as a C string; a null pointer is an empty (invalid) key.
-std::string keyText(const char* key)
-{
-    return std::string(key ? key : "");
-}
-
 /// The engine's C string as a QString; a null C string stays null.
 QString localText(const char* text)
 {
@@ -59,21 +53,21 @@ Pictavo::TagDescriptionMap exifTagsList(bool makernote)
 QString Pictavo::getExifTagTitle(const char* exifTagName)
 {
     return d->guarded(QStringLiteral("Cannot get metadata tag title using Exiv2 "), QString(), [&] {
-        return localText(Exiv2::ExifKey(keyText(exifTagName)).tagLabel().c_str());
+        return localText(Exiv2::ExifKey(keyString(exifTagName)).tagLabel().c_str());
     });
 }
 
 QString Pictavo::getExifTagDescription(const char* exifTagName)
 {
     return d->guarded(QStringLiteral("Cannot get metadata tag description using Exiv2 "), QString(), [&] {
-        return localText(Exiv2::ExifKey(keyText(exifTagName)).tagDesc().c_str());
+        return localText(Exiv2::ExifKey(keyString(exifTagName)).tagDesc().c_str());
     });
 }
 
 QString Pictavo::getIptcTagTitle(const char* iptcTagName)
 {
     return d->guarded(QStringLiteral("Cannot get metadata tag title using Exiv2 "), QString(), [&] {
-        const Exiv2::IptcKey key(keyText(iptcTagName));
+        const Exiv2::IptcKey key(keyString(iptcTagName));
         return localText(Exiv2::IptcDataSets::dataSetTitle(key.tag(), key.record()));
     });
 }
@@ -81,7 +75,7 @@ QString Pictavo::getIptcTagTitle(const char* iptcTagName)
 QString Pictavo::getIptcTagDescription(const char* iptcTagName)
 {
     return d->guarded(QStringLiteral("Cannot get metadata tag description using Exiv2 "), QString(), [&] {
-        const Exiv2::IptcKey key(keyText(iptcTagName));
+        const Exiv2::IptcKey key(keyString(iptcTagName));
         return localText(Exiv2::IptcDataSets::dataSetDesc(key.tag(), key.record()));
     });
 }
@@ -89,14 +83,14 @@ QString Pictavo::getIptcTagDescription(const char* iptcTagName)
 QString Pictavo::getXmpTagTitle(const char* xmpTagName)
 {
     return d->guarded(QStringLiteral("Cannot get Xmp metadata tag title using Exiv2 "), QString(), [&] {
-        return localText(Exiv2::XmpProperties::propertyTitle(Exiv2::XmpKey(keyText(xmpTagName))));
+        return localText(Exiv2::XmpProperties::propertyTitle(Exiv2::XmpKey(keyString(xmpTagName))));
     });
 }
 
 QString Pictavo::getXmpTagDescription(const char* xmpTagName)
 {
     return d->guarded(QStringLiteral("Cannot get Xmp metadata tag description using Exiv2 "), QString(), [&] {
-        return localText(Exiv2::XmpProperties::propertyDesc(Exiv2::XmpKey(keyText(xmpTagName))));
+        return localText(Exiv2::XmpProperties::propertyDesc(Exiv2::XmpKey(keyString(xmpTagName))));
     });
 }
 

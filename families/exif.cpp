@@ -20,32 +20,9 @@ namespace PictavoIface
 namespace
 {
 
-// A null key is taken as an empty one, which the engine refuses as an invalid
-// key: the operation then reports it like any other bad key.
-std::string keyText(const char* key)
-{
-    return key ? std::string(key) : std::string();
-}
-
 Exiv2::ExifKey exifKey(const char* key)
 {
-    return Exiv2::ExifKey(keyText(key));
-}
-
-// A context message with "%1" replaced by the key.
-QString keyContext(const char* message, const char* key)
-{
-    return QString::fromLatin1(message).arg(QString::fromLatin1(key));
-}
-
-// Engine text as the library hands it out: up to its first NUL, decoded by
-// the Exif text rule, line feeds optionally made blanks.
-QString printedText(const std::string& text, bool replaceLineBreaks)
-{
-    QString result = decodeExifText(text);
-    if (replaceLineBreaks)
-        result.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    return result;
+    return Exiv2::ExifKey(keyString(key));
 }
 
 bool hasText(const QString& text)
@@ -120,7 +97,7 @@ bool Pictavo::setExifTagString(const char* key, const QString& value, bool withP
     if (!setProgramId(withProgramId))
         return false;
     return d->guardedStep(QStringLiteral("Cannot set Exif tag string into image using Exiv2 "), [&] {
-        readIntoDatum<Exiv2::ExifData, Exiv2::ExifKey>(d->exif(), keyText(key), exifText(value));
+        readIntoDatum<Exiv2::ExifData, Exiv2::ExifKey>(d->exif(), keyString(key), exifText(value));
     });
 }
 
@@ -130,7 +107,7 @@ bool Pictavo::setExifTagLong(const char* key, long value, bool withProgramId) co
         return false;
     return d->guardedStep(QStringLiteral("Cannot set Exif tag long value into image using Exiv2 "), [&] {
         // Only the low 32 bits are kept, taken as a signed integer (SLONG).
-        d->exif()[keyText(key)] = static_cast<int32_t>(static_cast<uint32_t>(value));
+        d->exif()[keyString(key)] = static_cast<int32_t>(static_cast<uint32_t>(value));
     });
 }
 
@@ -139,7 +116,7 @@ bool Pictavo::setExifTagRational(const char* key, long numerator, long denominat
     if (!setProgramId(withProgramId))
         return false;
     return d->guardedStep(QStringLiteral("Cannot set Exif tag rational value into image using Exiv2 "), [&] {
-        d->exif()[keyText(key)] = Exiv2::Rational(static_cast<int32_t>(static_cast<uint32_t>(numerator)),
+        d->exif()[keyString(key)] = Exiv2::Rational(static_cast<int32_t>(static_cast<uint32_t>(numerator)),
                                                         static_cast<int32_t>(static_cast<uint32_t>(denominator)));
     });
 }
@@ -152,7 +129,7 @@ bool Pictavo::setExifTagData(const char* key, const QByteArray& data, bool withP
         return false;
     return d->guardedStep(QStringLiteral("Cannot set Exif tag data into image using Exiv2 "), [&] {
         const Exiv2::DataValue value(reinterpret_cast<const Exiv2::byte*>(data.constData()), data.size());
-        d->exif()[keyText(key)] = value;
+        d->exif()[keyString(key)] = value;
     });
 }
 
@@ -164,7 +141,7 @@ QString Pictavo::getExifTagString(const char* key, bool replaceLineBreaks) const
         if (it == exif.end())
             return QString();
         // The whole data as context: some tags print from their neighbours.
-        return printedText(it->print(&exif), replaceLineBreaks);
+        return replacingLineBreaks(decodeExifText(printedValue(*it, &exif)), replaceLineBreaks);
     });
 }
 
@@ -275,7 +252,7 @@ QVariant Pictavo::getExifTagVariant(const char* key, bool rationalAsPair, bool r
         case Exiv2::asciiString:
         case Exiv2::string:
         case Exiv2::comment:
-            return QVariant(printedText(it->print(), replaceLineBreaks));
+            return QVariant(replacingLineBreaks(decodeExifText(printedValue(*it)), replaceLineBreaks));
         case Exiv2::date:
         case Exiv2::time:
             return QVariant(QtCompat::isoDateTime(QString::fromLatin1(it->toString().c_str())));
@@ -320,7 +297,7 @@ bool Pictavo::setExifTagVariant(const char* key, const QVariant& value, bool pre
         if (!setProgramId(withProgramId))
             return false;
         return d->guardedStep(QStringLiteral("Cannot set Date & Time in image using Exiv2 "), [&] {
-            readIntoDatum<Exiv2::ExifData, Exiv2::ExifKey>(d->exif(), keyText(key), exifDateTimeText(dateTime));
+            readIntoDatum<Exiv2::ExifData, Exiv2::ExifKey>(d->exif(), keyString(key), exifDateTimeText(dateTime));
         });
     }
     default:
@@ -362,7 +339,7 @@ QString Pictavo::createExifUserStringFromValue(const char* key, const QVariant& 
         default:
             break;   // no value: the engine refuses to print it
         }
-        return printedText(datum.print(), replaceLineBreaks);
+        return replacingLineBreaks(decodeExifText(printedValue(datum)), replaceLineBreaks);
     });
 }
 
@@ -432,7 +409,7 @@ Pictavo::TagValueMap Pictavo::getExifTagsDataList(const QStringList& groupFilter
                 if (key == "Exif.Image.0x935c")
                     return QString::number(datum.size());
                 // No formatting state carries over from one value to the next.
-                return printedText(printedValue(datum), false);
+                return decodeExifText(printedValue(datum));
             });
     });
 }

@@ -12,7 +12,6 @@
 #include <QDebug>
 
 #include <algorithm>
-#include <sstream>
 #include <string>
 
 namespace PictavoIface
@@ -24,24 +23,10 @@ namespace
 const char* const charsetKey = iptcCharsetKey;
 const char* const utf8Marker = iptcUtf8Marker;
 
-QString keyMessage(const char* format, const char* key)
-{
-    return QString::fromLatin1(format).arg(QString::fromLatin1(key));
-}
-
 /// A dataset's key text, as the engine spells it, against the caller's key.
 bool hasKey(const Exiv2::Iptcdatum& datum, const QString& key)
 {
     return QString::fromLatin1(datum.key().c_str()) == key;
-}
-
-/// The dataset as the engine writes it to a stream. A fresh stream each time:
-/// the engine's writers may leave precision and flags changed on a stream.
-QByteArray streamed(const Exiv2::Iptcdatum& datum)
-{
-    std::ostringstream os;
-    os << datum;
-    return untilNul(os.str());
 }
 
 /// The values of every dataset of @p key, in their order.
@@ -54,10 +39,7 @@ QStringList readList(const Exiv2::IptcData& iptc, const char* key, bool replaceL
     {
         if (!hasKey(datum, wanted))
             continue;
-        QString text = decodeIptcText(datum.toString(), marked);
-        if (replaceLineBreaks)
-            text.replace(QLatin1Char('\n'), QLatin1Char(' '));
-        result << text;
+        result << replacingLineBreaks(decodeIptcText(datum.toString(), marked), replaceLineBreaks);
     }
     return result;
 }
@@ -96,8 +78,9 @@ bool replaceList(Pictavo::Private& d, const QString& context, const char* key, i
             Engine::ValuePtr value = Exiv2::Value::create(Exiv2::string);
             value->read(iptcLimitedText(entry, maxLength));
             // A second dataset for a key that is not repeatable is refused by
-            // the engine; such an entry is dropped.
-            Engine::addIptc(work, engineKey, value.get());
+            // the engine; such an entry is dropped. The value is handed over
+            // non-const, which both engines take (0.27 takes no const one).
+            work.add(engineKey, value.get());
         }
 
         d.iptc() = std::move(work);
@@ -194,7 +177,7 @@ bool Pictavo::setIptcTagData(const char* key, const QByteArray& data, bool withP
 
 QByteArray Pictavo::getIptcTagData(const char* key) const
 {
-    return d->guarded(keyMessage("Cannot find Iptc key '%1' into image using Exiv2 ", key), QByteArray(), [&] {
+    return d->guarded(keyContext("Cannot find Iptc key '%1' into image using Exiv2 ", key), QByteArray(), [&] {
         const Exiv2::IptcKey engineKey(key);
         Exiv2::IptcData& iptc = d->iptc();
         const auto it = iptc.findKey(engineKey);
@@ -208,16 +191,14 @@ QByteArray Pictavo::getIptcTagData(const char* key) const
 
 QString Pictavo::getIptcTagString(const char* key, bool replaceLineBreaks) const
 {
-    return d->guarded(keyMessage("Cannot find Iptc key '%1' into image using Exiv2 ", key), QString(), [&] {
+    return d->guarded(keyContext("Cannot find Iptc key '%1' into image using Exiv2 ", key), QString(), [&] {
         const Exiv2::IptcKey engineKey(key);
         Exiv2::IptcData& iptc = d->iptc();
         const auto it = iptc.findKey(engineKey);
         if (it == iptc.end())
             return QString();
-        QString text = decodeIptcText(streamed(*it), hasIptcUtf8Marker(iptc));
-        if (replaceLineBreaks)
-            text.replace(QLatin1Char('\n'), QLatin1Char(' '));
-        return text;
+        return replacingLineBreaks(decodeIptcText(printedValue(*it), hasIptcUtf8Marker(iptc)),
+                                   replaceLineBreaks);
     });
 }
 
@@ -237,7 +218,7 @@ bool Pictavo::setIptcTagString(const char* key, const QString& value, bool withP
 
 QStringList Pictavo::getIptcTagsStringList(const char* key, bool replaceLineBreaks) const
 {
-    return d->guarded(keyMessage("Cannot find Iptc key '%1' into image using Exiv2 ", key), QStringList(),
+    return d->guarded(keyContext("Cannot find Iptc key '%1' into image using Exiv2 ", key), QStringList(),
                    [&] { return readList(d->iptc(), key, replaceLineBreaks); });
 }
 
@@ -248,7 +229,7 @@ bool Pictavo::setIptcTagsStringList(const char* key, int maxLength, const QStrin
         return false;
 
     qCDebug(pictavoLog) << d->filePath << " : " << key << " => " << newEntries.join(QLatin1Char(','));
-    if (!replaceList(*d, keyMessage("Cannot set Iptc key '%1' into image using Exiv2 ", key), key, maxLength,
+    if (!replaceList(*d, keyContext("Cannot set Iptc key '%1' into image using Exiv2 ", key), key, maxLength,
                      oldEntries, newEntries, Removal::OldOrNew))
         return false;
     setIptcTagString(charsetKey, QString::fromLatin1(utf8Marker), false);
@@ -337,7 +318,7 @@ Pictavo::TagValueMap Pictavo::getIptcTagsDataList(const QStringList& groupFilter
             [&](const Exiv2::Iptcdatum& datum, const std::string& key) {
                 if (key == charsetKey)
                     return QString::fromLatin1(iptc.detectCharset());
-                return decodeIptcText(streamed(datum), marked);
+                return decodeIptcText(printedValue(datum), marked);
             });
     });
 }

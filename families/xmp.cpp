@@ -10,34 +10,14 @@
 
 #include <QDebug>
 
-#include <sstream>
-
 namespace PictavoIface
 {
-
-QString xmpFindKeyContext(const char* key)
-{
-    return QStringLiteral("Cannot find Xmp key '%1' into image using Exiv2 ").arg(QString::fromLatin1(key));
-}
 
 namespace
 {
 
-QString withLineBreaks(QString text, bool replaceLineBreaks)
-{
-    if (replaceLineBreaks)
-        text.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    return text;
-}
-
-/// The engine's printed form of a property, as its XMP tables interpret it.
-/// Each property is printed into a stream in the state of a new one: the
-/// engine's printers leave precision and flags changed on the stream they
-/// write to.
-std::string printed(const Exiv2::Xmpdatum& datum)
-{
-    return printedValue(datum);
-}
+/// The context message of a look-up of one XMP property, for keyContext().
+const char findKeyMessage[] = "Cannot find Xmp key '%1' into image using Exiv2 ";
 
 /// The form in which one alternative is handed to a language-alternative
 /// value's read: the code unquoted, one blank, the text.
@@ -65,7 +45,7 @@ QStringList itemsOf(const Exiv2::Xmpdatum& array, bool replaceLineBreaks)
 {
     QStringList items;
     for (long i = 0; i < Engine::count(array.value()); ++i)
-        items << withLineBreaks(decodeXmpText(array.toString(i)), replaceLineBreaks);
+        items << replacingLineBreaks(decodeXmpText(array.toString(i)), replaceLineBreaks);
     return items;
 }
 
@@ -124,12 +104,12 @@ bool Pictavo::setXmp(const QByteArray& packet) const
 
 QString Pictavo::getXmpTagString(const char* xmpTagName, bool replaceLineBreaks) const
 {
-    return d->guarded(xmpFindKeyContext(xmpTagName), QString(), [&] {
+    return d->guarded(keyContext(findKeyMessage, xmpTagName), QString(), [&] {
         Exiv2::XmpData& xmp = d->xmp();
         const auto it = xmp.findKey(Exiv2::XmpKey(xmpTagName));
         if (it == xmp.end())
             return QString();
-        return withLineBreaks(decodeXmpText(printed(*it)), replaceLineBreaks);
+        return replacingLineBreaks(decodeXmpText(printedValue(*it)), replaceLineBreaks);
     });
 }
 
@@ -193,7 +173,7 @@ bool Pictavo::removeXmpTag(const char* xmpTagName, bool withProgramId) const
 
 Pictavo::LangTextMap Pictavo::getXmpTagStringListLangAlt(const char* xmpTagName, bool replaceLineBreaks) const
 {
-    return d->guarded(xmpFindKeyContext(xmpTagName), LangTextMap(), [&] {
+    return d->guarded(keyContext(findKeyMessage, xmpTagName), LangTextMap(), [&] {
         // Compared as key text, not parsed: a malformed key finds nothing.
         const std::string wanted(xmpTagName);
         LangTextMap alternatives;
@@ -204,7 +184,7 @@ Pictavo::LangTextMap Pictavo::getXmpTagStringListLangAlt(const char* xmpTagName,
                 continue;
             for (const auto& entry : alt->value_)
                 alternatives.insert(decodeXmpText(entry.first),
-                                    withLineBreaks(decodeXmpText(entry.second), replaceLineBreaks));
+                                    replacingLineBreaks(decodeXmpText(entry.second), replaceLineBreaks));
             break;
         }
         return alternatives;
@@ -232,7 +212,7 @@ bool Pictavo::setXmpTagStringListLangAlt(const char* xmpTagName, const LangTextM
 QString Pictavo::getXmpTagStringLangAlt(const char* xmpTagName, const QString& language,
                                         bool replaceLineBreaks) const
 {
-    return d->guarded(xmpFindKeyContext(xmpTagName), QString(), [&] {
+    return d->guarded(keyContext(findKeyMessage, xmpTagName), QString(), [&] {
         Exiv2::XmpKey validated(xmpTagName);   // an unknown prefix fails here
         const std::string wanted(xmpTagName);
         // Looked up in the value's own map with an exact comparison: the
@@ -246,7 +226,7 @@ QString Pictavo::getXmpTagStringLangAlt(const char* xmpTagName, const QString& l
                 continue;
             for (const auto& entry : alt->value_)
                 if (decodeXmpText(entry.first) == code)
-                    return withLineBreaks(decodeXmpText(entry.second), replaceLineBreaks);
+                    return replacingLineBreaks(decodeXmpText(entry.second), replaceLineBreaks);
         }
         return QString();
     });
@@ -307,7 +287,7 @@ bool writeArray(const Pictavo& meta, Pictavo::Private& d, const char* key, const
 
 QStringList Pictavo::getXmpTagStringSeq(const char* xmpTagName, bool replaceLineBreaks) const
 {
-    return d->guarded(xmpFindKeyContext(xmpTagName), QStringList(), [&] {
+    return d->guarded(keyContext(findKeyMessage, xmpTagName), QStringList(), [&] {
         const Exiv2::Xmpdatum* array = arrayOf(d->xmp(), xmpTagName, Exiv2::xmpSeq);
         if (!array)
             return QStringList();
@@ -327,7 +307,7 @@ bool Pictavo::setXmpTagStringSeq(const char* xmpTagName, const QStringList& item
 
 QStringList Pictavo::getXmpTagStringBag(const char* xmpTagName, bool replaceLineBreaks) const
 {
-    return d->guarded(xmpFindKeyContext(xmpTagName), QStringList(), [&] {
+    return d->guarded(keyContext(findKeyMessage, xmpTagName), QStringList(), [&] {
         const Exiv2::Xmpdatum* array = arrayOf(d->xmp(), xmpTagName, Exiv2::xmpBag);
         return array ? itemsOf(*array, replaceLineBreaks) : QStringList();
     });
@@ -425,7 +405,7 @@ bool Pictavo::removeXmpSubjects(const QStringList& items, bool withProgramId)
 
 QVariant Pictavo::getXmpTagVariant(const char* xmpTagName, bool rationalAsPair, bool replaceLineBreaks) const
 {
-    return d->guarded(xmpFindKeyContext(xmpTagName), QVariant(), [&] {
+    return d->guarded(keyContext(findKeyMessage, xmpTagName), QVariant(), [&] {
         Exiv2::XmpData& xmp = d->xmp();
         const auto it = xmp.findKey(Exiv2::XmpKey(xmpTagName));
         if (it == xmp.end())
@@ -455,12 +435,12 @@ QVariant Pictavo::getXmpTagVariant(const char* xmpTagName, bool rationalAsPair, 
             case Exiv2::asciiString:
             case Exiv2::string:
             case Exiv2::comment:
-                return QVariant(withLineBreaks(decodeXmpText(printed(*it)), replaceLineBreaks));
+                return QVariant(replacingLineBreaks(decodeXmpText(printedValue(*it)), replaceLineBreaks));
             case Exiv2::date:
             case Exiv2::time:
                 return QVariant(QtCompat::isoDateTime(QString::fromLatin1(value.toString().c_str())));
             case Exiv2::xmpText:
-                return QVariant(withLineBreaks(decodeXmpText(printed(*it)), replaceLineBreaks));
+                return QVariant(replacingLineBreaks(decodeXmpText(printedValue(*it)), replaceLineBreaks));
             case Exiv2::xmpAlt:
             case Exiv2::xmpBag:
             case Exiv2::xmpSeq:
@@ -487,7 +467,7 @@ Pictavo::TagValueMap Pictavo::getXmpTagsDataList(const QStringList& groupFilter,
             d->xmp(), groupFilter, invertFilter, RepeatedKey::Joined,
             [](const std::string& key) { return QString::fromLatin1(key.c_str()); },
             [](const Exiv2::Xmpdatum& datum, const std::string&) {
-                const QString value = decodeXmpText(printed(datum));
+                const QString value = decodeXmpText(printedValue(datum));
                 if (datum.typeId() != Exiv2::langAlt)
                     return value;
                 // Only the text: the language prefix of the first alternative goes.

@@ -9,6 +9,7 @@
 #include <pictavo/pictavopreviews.h>
 
 #include "core/enginecompat_p.h"
+#include "tests/enginesupport.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -132,7 +133,7 @@ inline QByteArray richFile(const QString& format, int width = 32, int height = 2
         PictavoIface::Engine::ImagePtr image;
         if (format == QLatin1String("XMP"))
         {
-            image = PictavoIface::Engine::createSidecar(path);
+            image = TestSupport::createSidecar(path);
         }
         else
         {

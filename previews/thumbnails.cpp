@@ -4,6 +4,7 @@
 #include "core/pictavo_p.h"
 #include "previews/decode_p.h"
 #include "previews/jpeg_p.h"
+#include "properties/properties_p.h"
 
 #include <pictavo/rotationmatrix.h>
 
@@ -11,17 +12,6 @@
 
 namespace PictavoIface
 {
-
-namespace
-{
-
-/// First value of a datum as the unsigned 32-bit number Exif stores.
-uint32_t firstValue(const Exiv2::Exifdatum& datum)
-{
-    return static_cast<uint32_t>(Engine::toInt64(datum.value()));
-}
-
-} // namespace
 
 QImage Pictavo::getExifThumbnail(bool turnUpright) const
 {
@@ -39,10 +29,10 @@ QImage Pictavo::getExifThumbnail(bool turnUpright) const
         auto datum = exif.findKey(Exiv2::ExifKey("Exif.Thumbnail.Orientation"));
         if (datum == exif.end())
             datum = exif.findKey(Exiv2::ExifKey("Exif.Image.Orientation"));
-        if (datum == exif.end() || datum->count() == 0)
+        uint32_t orientation = 0;
+        if (datum == exif.end() || !exifFirstComponent(&*datum, orientation))
             return;
 
-        const uint32_t orientation = firstValue(*datum);
         qCDebug(pictavoLog) << "Exif Thumbnail Orientation: " << orientation;
         // Codes beyond the known eight need no turn (and are no enumerator).
         if (orientation <= OrientationLeftBottom)
@@ -93,7 +83,9 @@ bool Pictavo::setTiffThumbnail(const QImage& thumbnail, bool withProgramId) cons
 
         // A sub-image directory only makes sense beside a main image.
         const auto marker = exif.findKey(Exiv2::ExifKey("Exif.Image.NewSubfileType"));
-        if (marker == exif.end() || marker->count() != 1 || firstValue(*marker) != 0)
+        uint32_t subfileType = 0;
+        if (marker == exif.end() || marker->count() != 1 || !exifFirstComponent(&*marker, subfileType)
+            || subfileType != 0)
             throw Exiv2::Error(Exiv2::ErrorCode::kerErrorMessage,
                                "Exif.Image.NewSubfileType missing or not set as main image");
 

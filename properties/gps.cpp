@@ -4,6 +4,7 @@
 // consistent set; the update changes only the position and keeps the rest.
 
 #include "core/pictavo_p.h"
+#include "properties/gpsconversions_p.h"
 #include "properties/properties_p.h"
 
 #include <cmath>
@@ -72,7 +73,7 @@ bool fraction(const Exiv2::Value& value, long n, double& result)
 /// The magnitude's whole part, clamped to what an Exif rational can hold.
 long wholePart(double magnitude)
 {
-    return static_cast<long>(std::fmin(std::floor(magnitude), 2147483647.0));
+    return saturated<int32_t>(std::floor(magnitude));
 }
 
 /// The Exif coordinate text: whole degrees, minutes in millionths

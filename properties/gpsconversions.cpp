@@ -7,6 +7,8 @@
 // double to an integer saturates (NaN gives 0): a plain cast of an
 // out-of-range double is undefined behaviour.
 
+#include "properties/gpsconversions_p.h"
+
 #include <pictavo/pictavo.h>
 
 #include <QStringList>
@@ -22,22 +24,6 @@ namespace
 {
 
 constexpr double int32Limit = 2147483647.0;
-
-/// @p value truncated toward zero into Integer, clamped to its range; 0 for NaN.
-template <typename Integer>
-Integer saturated(double value)
-{
-    if (std::isnan(value))
-        return 0;
-    // The lowest value is a power of two, exact as a double; the highest is
-    // one below a power of two, and -lowest is that power.
-    constexpr double lowest = static_cast<double>(std::numeric_limits<Integer>::min());
-    if (value <= lowest)
-        return std::numeric_limits<Integer>::min();
-    if (value >= -lowest)
-        return std::numeric_limits<Integer>::max();
-    return static_cast<Integer>(value);
-}
 
 char directionLetter(bool forLatitude, double decimalDegrees)
 {

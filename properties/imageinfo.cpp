@@ -115,7 +115,7 @@ Pictavo::ImageColorWorkSpace Pictavo::getImageColorWorkSpace() const
         // The stored number: the printed form of this property is a word
         // ("sRGB"). Failures are reported as the XMP key look-up reports them.
         const QString xmpValue = d->guarded(
-            xmpFindKeyContext("Xmp.exif.ColorSpace"), QString(),
+            keyContext("Cannot find Xmp key '%1' into image using Exiv2 ", "Xmp.exif.ColorSpace"), QString(),
             [&] { return xmpStoredText(d->xmp(), "Xmp.exif.ColorSpace"); });
         if (!xmpValue.isNull())
             v = xmpValue.toInt();

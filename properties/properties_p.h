@@ -85,16 +85,21 @@ inline QString xmpStoredText(const Exiv2::XmpData& xmp, const char* key)
     return decodeXmpText(value.toString());
 }
 
-/// Component 0 of the first Exif datum with @p key as an unsigned 32-bit
-/// integer; false, @p value untouched, when the datum is absent or holds no
-/// component.
+/// Component 0 of Exif datum @p datum as the unsigned 32-bit number Exif
+/// stores (Engine::toUint32); false, @p value untouched, when there is no
+/// datum or it holds no component.
+inline bool exifFirstComponent(const Exiv2::Exifdatum* datum, uint32_t& value)
+{
+    if (!datum || datum->count() == 0)
+        return false;
+    value = Engine::toUint32(datum->value(), 0);
+    return true;
+}
+
+/// exifFirstComponent() of the first Exif datum with @p key.
 inline bool exifFirstComponent(const Exiv2::ExifData& exif, const char* key, uint32_t& value)
 {
-    const Exiv2::Exifdatum* it = findExifDatum(exif, key);
-    if (!it || it->count() == 0)
-        return false;
-    value = Engine::toUint32(it->value(), 0);
-    return true;
+    return exifFirstComponent(findExifDatum(exif, key), value);
 }
 
 } // namespace PictavoIface

@@ -6,6 +6,7 @@
 #include <pictavo/pictavo.h>
 
 #include "core/enginecompat_p.h"
+#include "enginesupport.h"
 
 #include <QByteArray>
 #include <QImage>

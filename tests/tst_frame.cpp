@@ -44,7 +44,7 @@ bool writeSidecar(const QString& path)
 {
     try
     {
-        PictavoIface::Engine::ImagePtr sidecar = PictavoIface::Engine::createSidecar(path);
+        PictavoIface::Engine::ImagePtr sidecar = TestSupport::createSidecar(path);
         Exiv2::XmpData xmp;
         xmp["Xmp.dc.title"] = std::string("lang=x-default Sidecar title");
         xmp["Xmp.dc.rights"] = std::string("lang=x-default Sidecar rights");

@@ -84,7 +84,7 @@ void ProbesTest::verdictPerFormat()
     const QString path = m_dir.filePath(fileName);
     if (format.isEmpty())
     {
-        QVERIFY(PictavoIface::Engine::createSidecar(path) != nullptr);
+        QVERIFY(TestSupport::createSidecar(path) != nullptr);
     }
     else
     {

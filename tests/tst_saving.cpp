@@ -55,7 +55,7 @@ bool writeBytes(const QString& path, const QByteArray& bytes)
 /// An existing sidecar at @p path holding only a rights statement.
 bool writeOldSidecar(const QString& path)
 {
-    ImagePtr old = PictavoIface::Engine::createSidecar(path);
+    ImagePtr old = TestSupport::createSidecar(path);
     old->xmpData()["Xmp.dc.rights"] = "old rights";
     old->writeMetadata();
     return QFileInfo::exists(path);
@@ -387,7 +387,7 @@ void SavingTest::sidecarKeepsWhatTheContainerDidNotLoad()
     }));
     const QString sidecar = target + QStringLiteral(".xmp");
     {
-        ImagePtr old = PictavoIface::Engine::createSidecar(sidecar);
+        ImagePtr old = TestSupport::createSidecar(sidecar);
         old->xmpData()["Xmp.xmp.Rating"] = std::string("4");
         Exiv2::XmpArrayValue keywords(Exiv2::xmpBag);
         keywords.read("old keyword");

@@ -19,7 +19,7 @@ namespace
 /// A sidecar at @p path whose title says which one it is.
 bool writeSidecar(const QString& path, const char* title)
 {
-    ImagePtr sidecar = PictavoIface::Engine::createSidecar(path);
+    ImagePtr sidecar = TestSupport::createSidecar(path);
     sidecar->xmpData()["Xmp.dc.title"] = std::string("lang=x-default ") + title;
     sidecar->xmpData()["Xmp.xmp.Label"] = std::string("Red");
     sidecar->writeMetadata();

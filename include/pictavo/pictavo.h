@@ -1085,6 +1085,8 @@ public:
 private:
     Private* const d;
 
+    // PictavoPreviews(const Pictavo&) takes the container's Exif and XMP from
+    // its private record instead of reading the file's metadata again.
     friend class PictavoPreviews;
 };
 
