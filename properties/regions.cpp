@@ -38,25 +38,33 @@ QString textOf(const Exiv2::Xmpdatum& datum)
     return QString::fromUtf8((datum.typeId() == Exiv2::langAlt ? value.toString(0) : value.toString()).c_str());
 }
 
+/// Whether @p key lies in an item of the array @p list ("<list>[n]..."):
+/// then @p index is the item's number and @p rest the key after "[n]".
+bool arrayItemOf(const std::string& key, const std::string& list, int* index, std::string* rest)
+{
+    const std::string prefix = list + "[";
+    if (key.compare(0, prefix.size(), prefix) != 0)
+        return false;
+    const size_t close = key.find(']', prefix.size());
+    if (close == std::string::npos)
+        return false;
+    bool isNumber = false;
+    *index = QString::fromLatin1(key.substr(prefix.size(), close - prefix.size()).c_str()).toInt(&isNumber);
+    *rest = key.substr(close + 1);
+    return isNumber;
+}
+
 /// The fields of each item of the array @p list, by item number: the rest
 /// of the key after "[n]" ("/mwg-rs:Name") to its text.
 QMap<int, QMap<QString, QString>> itemsOf(const Exiv2::XmpData& xmp, const std::string& list)
 {
-    const std::string prefix = list + "[";
     QMap<int, QMap<QString, QString>> items;
     for (const Exiv2::Xmpdatum& datum : xmp)
     {
-        const std::string key = datum.key();
-        if (key.compare(0, prefix.size(), prefix) != 0)
-            continue;
-        const size_t close = key.find(']', prefix.size());
-        if (close == std::string::npos)
-            continue;
-        bool isNumber = false;
-        const int index = QString::fromLatin1(key.substr(prefix.size(), close - prefix.size()).c_str()).toInt(&isNumber);
-        if (!isNumber)
-            continue;
-        items[index].insert(QString::fromLatin1(key.substr(close + 1).c_str()), textOf(datum));
+        int index = 0;
+        std::string rest;
+        if (arrayItemOf(datum.key(), list, &index, &rest))
+            items[index].insert(QString::fromLatin1(rest.c_str()), textOf(datum));
     }
     return items;
 }
@@ -121,20 +129,12 @@ std::map<int, ItemExtras> mwgExtrasByItem(const Exiv2::XmpData& xmp)
     static const std::set<std::string> carried = {
         "", "/mwg-rs:Area", "/mwg-rs:Area/stArea:x", "/mwg-rs:Area/stArea:y", "/mwg-rs:Area/stArea:w",
         "/mwg-rs:Area/stArea:h", "/mwg-rs:Area/stArea:unit", "/mwg-rs:Type", "/mwg-rs:Name", "/mwg-rs:Description"};
-    const std::string prefix = mwgList + "[";
     std::map<int, ItemExtras> extras;
     for (const Exiv2::Xmpdatum& datum : xmp)
     {
-        const std::string key = datum.key();
-        if (key.compare(0, prefix.size(), prefix) != 0)
-            continue;
-        const size_t close = key.find(']', prefix.size());
-        if (close == std::string::npos)
-            continue;
-        bool isNumber = false;
-        const int index = QString::fromLatin1(key.substr(prefix.size(), close - prefix.size()).c_str()).toInt(&isNumber);
-        const std::string rest = key.substr(close + 1);
-        if (isNumber && carried.count(rest) == 0)
+        int index = 0;
+        std::string rest;
+        if (arrayItemOf(datum.key(), mwgList, &index, &rest) && carried.count(rest) == 0)
             extras[index].emplace_back(rest, std::unique_ptr<Exiv2::Value>(datum.value().clone().release()));
     }
     return extras;

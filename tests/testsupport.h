@@ -72,6 +72,24 @@ PictavoIface::Engine::ImagePtr readWithEngine(const QString& path);
 /// Runs an external program; returns its standard output (and exit code).
 QByteArray runProgram(const QString& program, const QStringList& arguments, int* exitCode = nullptr);
 
+/// What a finished program gave: its exit code (-1 when it crashed or did
+/// not finish in time) and its two output streams.
+struct ProcessRun
+{
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+/// Runs @p program with @p arguments in @p workingDirectory (the current
+/// one when empty), killing it after @p timeoutMs.
+ProcessRun runProcess(const QString& program, const QStringList& arguments,
+                      const QString& workingDirectory = QString(), int timeoutMs = 120000);
+
+/// The whole file at @p path; empty when it cannot be read.
+QByteArray fileBytes(const QString& path);
+/// Writes @p bytes as the whole file at @p path; false on failure.
+bool writeBytes(const QString& path, const QByteArray& bytes);
+
 } // namespace TestSupport
 
 /// main() for a test: starts the library around the QtTest run.

@@ -80,18 +80,6 @@ private:
     qint64 m_room;
 };
 
-QByteArray fileBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
 QJsonObject exifTool(const QString& path)
 {
     const QByteArray out = runProgram(QStringLiteral("exiftool"), {QStringLiteral("-j"), QStringLiteral("-G1"), path});

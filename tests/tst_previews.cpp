@@ -44,12 +44,6 @@ void setSubImageThumbnail(Exiv2::Image& image, const QByteArray& jpeg)
     exif["Exif.SubImage1.NewSubfileType"] = uint32_t(1);
 }
 
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 } // namespace
 
 class PreviewsTest : public QObject
@@ -270,7 +264,7 @@ private Q_SLOTS:
 
         LogCapture log;
         Pictavo fromMemory;
-        QVERIFY(fromMemory.loadFromData(readFile(path)));
+        QVERIFY(fromMemory.loadFromData(TestSupport::fileBytes(path)));
         PictavoPreviews none(fromMemory);
         QVERIFY(none.isEmpty());
         QCOMPARE(none.originalSize(), QSize(-1, -1));
@@ -308,7 +302,7 @@ private Q_SLOTS:
 
         std::unique_ptr<PictavoPreviews> previews;
         {
-            const QByteArray fileBytes = readFile(path);
+            const QByteArray fileBytes = TestSupport::fileBytes(path);
             QVERIFY(!fileBytes.isEmpty());
             previews.reset(new PictavoPreviews(fileBytes));
         }
@@ -321,7 +315,7 @@ private Q_SLOTS:
     {
         const QString path = fixture(QStringLiteral("raw.tif"), "TIFF", QSize(), QSize(48, 36));
         QVERIFY(!path.isEmpty());
-        const QByteArray fileBytes = readFile(path);
+        const QByteArray fileBytes = TestSupport::fileBytes(path);
 
         std::unique_ptr<PictavoPreviews> previews;
         {

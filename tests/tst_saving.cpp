@@ -40,18 +40,6 @@ const QString city = QString::fromUtf8("Zürich");
 // whom no file is read-only.
 const uid_t unprivileged = 65534;
 
-QByteArray fileBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
 /// An existing sidecar at @p path holding only a rights statement.
 bool writeOldSidecar(const QString& path)
 {

@@ -22,15 +22,13 @@
 
 #include <pictavo/rotationmatrix.h>
 
+using TestSupport::fileBytes;
+
 namespace
 {
 
-struct Run
+struct Run : TestSupport::ProcessRun
 {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-
     QJsonArray json() const
     {
         QJsonParseError error;
@@ -44,46 +42,20 @@ struct Run
 Run runTool(const QStringList& arguments, const QString& workingDirectory = QString(),
             int timeoutMs = 120000)
 {
-    QProcess process;
-    if (!workingDirectory.isEmpty())
-        process.setWorkingDirectory(workingDirectory);
-    process.start(QStringLiteral(PICTAVO_TOOL_PATH), arguments);
     Run run;
-    if (!process.waitForFinished(timeoutMs))
-    {
-        process.kill();
-        process.waitForFinished();
-        return run;
-    }
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = process.readAllStandardOutput();
-    run.err = process.readAllStandardError();
+    static_cast<TestSupport::ProcessRun&>(run) =
+        TestSupport::runProcess(QStringLiteral(PICTAVO_TOOL_PATH), arguments, workingDirectory, timeoutMs);
     return run;
-}
-
-QByteArray fileBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 /// Runs the tool through the shell, for names that only the shell's printf
 /// can spell (bytes that are no UTF-8); @p script gets the tool as "$0".
 Run runToolScript(const QString& script, const QString& workingDirectory)
 {
-    QProcess process;
-    process.setWorkingDirectory(workingDirectory);
-    process.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script, QStringLiteral(PICTAVO_TOOL_PATH)});
     Run run;
-    if (!process.waitForFinished(60000))
-    {
-        process.kill();
-        process.waitForFinished();
-        return run;
-    }
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = process.readAllStandardOutput();
-    run.err = process.readAllStandardError();
+    static_cast<TestSupport::ProcessRun&>(run) = TestSupport::runProcess(
+        QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script, QStringLiteral(PICTAVO_TOOL_PATH)},
+        workingDirectory, 60000);
     return run;
 }
 

@@ -13,29 +13,15 @@
 namespace
 {
 
-struct Run
+struct Run : TestSupport::ProcessRun
 {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-
     QJsonObject firstObject() const { return QJsonDocument::fromJson(out).array().at(0).toObject(); }
 };
 
 Run runTool(const QStringList& arguments)
 {
-    QProcess process;
-    process.start(QStringLiteral(PICTAVO_TOOL_PATH), arguments);
     Run run;
-    if (!process.waitForFinished(120000))
-    {
-        process.kill();
-        process.waitForFinished();
-        return run;
-    }
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = process.readAllStandardOutput();
-    run.err = process.readAllStandardError();
+    static_cast<TestSupport::ProcessRun&>(run) = TestSupport::runProcess(QStringLiteral(PICTAVO_TOOL_PATH), arguments);
     return run;
 }
 
