@@ -74,8 +74,8 @@ void BM_Scan(benchmark::State& state, ScanFunction scan)
         benchmark::DoNotOptimize(pass);
     }
     state.counters["files"] = files().size();
-    state.counters["per_file"] = benchmark::Counter(files().size(), benchmark::Counter::kIsIterationInvariantRate
-                                                                        | benchmark::Counter::kInvert);
+    state.counters["per_file"] =
+        benchmark::Counter(files().size(), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.SetLabel("checksum " + QString::number(pass.checksum, 16).toStdString());
 }
 
@@ -112,8 +112,8 @@ long childPeak(const char* self, const std::string& mode, const std::string& dat
 {
     const std::string modeArg = option + mode;
     const std::string dataArg = (option == "--scan-once=" ? "--data=" : "--file=") + data;
-    char* argv[] = {const_cast<char*>(self), const_cast<char*>(modeArg.c_str()),
-                    const_cast<char*>(dataArg.c_str()), nullptr};
+    char* argv[] = {const_cast<char*>(self), const_cast<char*>(modeArg.c_str()), const_cast<char*>(dataArg.c_str()),
+                    nullptr};
     int pipeFds[2];
     if (pipe(pipeFds) != 0)
         return -1;
@@ -154,7 +154,8 @@ void printDifferences()
         scanLibrary(path, library);
         QStringList parts;
         if (raw.dateTime != library.dateTime)
-            parts << QStringLiteral("date %1 / %2").arg(raw.dateTime.toString(Qt::ISODate), library.dateTime.toString(Qt::ISODate));
+            parts << QStringLiteral("date %1 / %2")
+                         .arg(raw.dateTime.toString(Qt::ISODate), library.dateTime.toString(Qt::ISODate));
         if (raw.orientation != library.orientation)
             parts << QStringLiteral("orientation %1 / %2").arg(raw.orientation).arg(library.orientation);
         if (raw.dimensions != library.dimensions)
@@ -162,8 +163,13 @@ void printDifferences()
         if (raw.hasGps != library.hasGps || std::llround(raw.latitude * 1e5) != std::llround(library.latitude * 1e5)
             || std::llround(raw.longitude * 1e5) != std::llround(library.longitude * 1e5)
             || std::llround(raw.altitude * 100) != std::llround(library.altitude * 100))
-            parts << QStringLiteral("gps %1,%2,%3 / %4,%5,%6").arg(raw.latitude).arg(raw.longitude).arg(raw.altitude)
-                         .arg(library.latitude).arg(library.longitude).arg(library.altitude);
+            parts << QStringLiteral("gps %1,%2,%3 / %4,%5,%6")
+                         .arg(raw.latitude)
+                         .arg(raw.longitude)
+                         .arg(raw.altitude)
+                         .arg(library.latitude)
+                         .arg(library.longitude)
+                         .arg(library.altitude);
         if (raw.iptcKeywords != library.iptcKeywords)
             parts << QStringLiteral("IPTC keywords");
         if (raw.xmpKeywords != library.xmpKeywords)
@@ -330,9 +336,8 @@ int main(int argc, char** argv)
     const long base = childPeak(self, "none", data, outputs[0]);
     const long rawPeak = childPeak(self, "raw", data, outputs[1]);
     const long libraryPeak = childPeak(self, "library", data, outputs[2]);
-    std::printf("peak RSS (KiB): start-up only %ld; raw scan %ld (+%ld) [%s]; library scan %ld (+%ld) [%s]\n",
-                base, rawPeak, rawPeak - base, outputs[1].c_str(), libraryPeak, libraryPeak - base,
-                outputs[2].c_str());
+    std::printf("peak RSS (KiB): start-up only %ld; raw scan %ld (+%ld) [%s]; library scan %ld (+%ld) [%s]\n", base,
+                rawPeak, rawPeak - base, outputs[1].c_str(), libraryPeak, libraryPeak - base, outputs[2].c_str());
     printSavePeak(self, data);
     std::fflush(stdout);
 
@@ -348,8 +353,7 @@ int main(int argc, char** argv)
     const double libraryTime = reporter.time("BM_Scan/library");
     if (rawTime > 0 && libraryTime > 0)
         std::printf("\nscan per file: raw %.1f us, library %.1f us, ratio library/raw %.3f\n",
-                    rawTime * 1000.0 / files().size(), libraryTime * 1000.0 / files().size(),
-                    libraryTime / rawTime);
+                    rawTime * 1000.0 / files().size(), libraryTime * 1000.0 / files().size(), libraryTime / rawTime);
     const double rawCpu = reporter.time("BM_Scan/raw", "/cpu");
     const double libraryCpu = reporter.time("BM_Scan/library", "/cpu");
     if (rawCpu > 0 && libraryCpu > 0)

@@ -40,8 +40,7 @@ QImage makePicture(int width, int height, quint32 seed)
         for (int x = 0; x < width; ++x)
         {
             const int n = static_cast<int>(random.bounded(48));
-            line[x] = qRgb((x * 255 / width + n) & 0xff, (y * 255 / height + n) & 0xff,
-                           ((x ^ y) + n) & 0xff);
+            line[x] = qRgb((x * 255 / width + n) & 0xff, (y * 255 / height + n) & 0xff, ((x ^ y) + n) & 0xff);
         }
     }
     QPainter painter(&image);
@@ -64,9 +63,9 @@ QByteArray encode(const QImage& image, const char* format, int quality = -1)
 }
 
 const char* const keywordPool[] = {
-    "family", "holiday", "beach", "mountains", "sunset", "city", "portrait", "dog", "cat",
-    "birthday", "wedding", "snow", "forest", "lake", "architecture", "street", "night",
-    "friends", "garden", "Zürich", "café", "museum", "concert", "river", "bridge",
+    "family",   "holiday", "beach", "mountains", "sunset",  "city",         "portrait", "dog",   "cat",
+    "birthday", "wedding", "snow",  "forest",    "lake",    "architecture", "street",   "night", "friends",
+    "garden",   "Zürich",  "café",  "museum",    "concert", "river",        "bridge",
 };
 constexpr int keywordPoolSize = sizeof(keywordPool) / sizeof(keywordPool[0]);
 
@@ -100,8 +99,8 @@ void setCoordinate(Exiv2::ExifData& exif, Exiv2::XmpData& xmp, bool latitude, do
     exif["Exif.GPSInfo.GPS" + name + "Ref"] = std::string(1, letter);
     exif["Exif.GPSInfo.GPS" + name] = rational(degrees, 1) + " " + rational(microMinutes, 1000000) + " 0/1";
     char text[64];
-    std::snprintf(text, sizeof text, "%ld,%ld.%06ld%c", degrees, microMinutes / 1000000,
-                  microMinutes % 1000000, letter);
+    std::snprintf(text, sizeof text, "%ld,%ld.%06ld%c", degrees, microMinutes / 1000000, microMinutes % 1000000,
+                  letter);
     xmp["Xmp.exif.GPS" + name] = std::string(text);
 }
 
@@ -124,8 +123,8 @@ void fillJpegMetadata(Exiv2::Image& image, int index, int width, int height, con
     QRandomGenerator random(static_cast<quint32>(index) * 2654435761u + 1);
     const Camera& camera = cameras[index % 4];
     const int orientation = (index % 7 == 3) ? 6 : (index % 11 == 5 ? 8 : 1);
-    const QDateTime taken = QDateTime(QDate(2015, 1, 1), QTime(8, 0)).addSecs(
-        static_cast<qint64>(index) * 5437 + static_cast<qint64>(random.bounded(600)));
+    const QDateTime taken = QDateTime(QDate(2015, 1, 1), QTime(8, 0))
+                                .addSecs(static_cast<qint64>(index) * 5437 + static_cast<qint64>(random.bounded(600)));
     const std::string exifDate = taken.toString(QStringLiteral("yyyy:MM:dd hh:mm:ss")).toStdString();
     const std::string isoDate = taken.toString(Qt::ISODate).toStdString();
 
@@ -141,8 +140,7 @@ void fillJpegMetadata(Exiv2::Image& image, int index, int width, int height, con
     exif["Exif.Image.Artist"] = std::string("Jane Photographer");
     exif["Exif.Image.Copyright"] = std::string("(c) Jane Photographer");
     exif["Exif.Image.YCbCrPositioning"] = static_cast<uint16_t>(2);
-    exif["Exif.Image.ImageDescription"] = std::string(index % 5 == 0 ? "OLYMPUS DIGITAL CAMERA"
-                                                                     : "Walk by the lake");
+    exif["Exif.Image.ImageDescription"] = std::string(index % 5 == 0 ? "OLYMPUS DIGITAL CAMERA" : "Walk by the lake");
     exif["Exif.Photo.ExposureTime"] = Exiv2::URational(1, 50 + static_cast<int>(random.bounded(4000)));
     exif["Exif.Photo.FNumber"] = Exiv2::URational(28 + static_cast<int>(random.bounded(140)), 10);
     exif["Exif.Photo.ExposureProgram"] = static_cast<uint16_t>(2);
@@ -182,8 +180,8 @@ void fillJpegMetadata(Exiv2::Image& image, int index, int width, int height, con
     exif["Exif.Photo.LensModel"] = std::string(camera.lens);
     exif["Exif.Photo.LensSerialNumber"] = std::string("0000c1a2b3");
     exif["Exif.Photo.CameraOwnerName"] = std::string("Jane");
-    exif["Exif.Photo.UserComment"] = std::string(index % 3 == 0 ? "charset=Unicode Abend am Zürichsee"
-                                                                : "charset=Ascii Evening at the lake");
+    exif["Exif.Photo.UserComment"] =
+        std::string(index % 3 == 0 ? "charset=Unicode Abend am Zürichsee" : "charset=Ascii Evening at the lake");
     exif["Exif.Iop.InteroperabilityIndex"] = std::string("R98");
     exif["Exif.Iop.InteroperabilityVersion"] = std::string("48 49 48 48");
 
@@ -301,12 +299,20 @@ void fillOldPacketMetadata(Exiv2::Image& image, int index)
         "<rdf:Description rdf:about=\"\" xmlns:xap=\"http://ns.adobe.com/xap/1.0/\""
         " xmlns:tiff=\"http://ns.adobe.com/tiff/1.0/\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\""
         " xmlns:photoshop=\"http://ns.adobe.com/photoshop/1.0/\">"
-        "<xap:CreateDate>" + date + "</xap:CreateDate><xap:ModifyDate>" + date + "</xap:ModifyDate>"
-        "<xap:CreatorTool>Photo Editor 7.0</xap:CreatorTool><xap:Rating>" + std::to_string(index % 6) + "</xap:Rating>"
-        "<tiff:Orientation>" + std::to_string(1 + index % 8) + "</tiff:Orientation>"
-        "<photoshop:City>Lausanne</photoshop:City>"
-        "<dc:subject><rdf:Bag><rdf:li>archive</rdf:li><rdf:li>old " + std::to_string(index) + "</rdf:li></rdf:Bag></dc:subject>"
-        "</rdf:Description></rdf:RDF></x:xmpmeta>\n<?xpacket end=\"w\"?>";
+        "<xap:CreateDate>"
+        + date + "</xap:CreateDate><xap:ModifyDate>" + date
+        + "</xap:ModifyDate>"
+          "<xap:CreatorTool>Photo Editor 7.0</xap:CreatorTool><xap:Rating>"
+        + std::to_string(index % 6)
+        + "</xap:Rating>"
+          "<tiff:Orientation>"
+        + std::to_string(1 + index % 8)
+        + "</tiff:Orientation>"
+          "<photoshop:City>Lausanne</photoshop:City>"
+          "<dc:subject><rdf:Bag><rdf:li>archive</rdf:li><rdf:li>old "
+        + std::to_string(index)
+        + "</rdf:li></rdf:Bag></dc:subject>"
+          "</rdf:Description></rdf:RDF></x:xmpmeta>\n<?xpacket end=\"w\"?>";
     image.setXmpPacket(packet);
     image.writeXmpFromPacket(true);
 }
@@ -333,7 +339,7 @@ int main(int argc, char** argv)
     const int width = argc > 4 ? std::atoi(argv[3]) : 4000;
     const int height = argc > 4 ? std::atoi(argv[4]) : 3000;
     const int others = qMax(2, count / 200); // of each: TIFF and PNG
-    const int old = qMax(4, count / 20);     // JPEGs with a "xap:" packet
+    const int old = qMax(4, count / 20); // JPEGs with a "xap:" packet
     if (!QDir().mkpath(outDir))
         return 1;
 

@@ -144,8 +144,14 @@ void registerGetters()
         benchmark::RegisterBenchmark(name, [f](benchmark::State& state) { run(state, f); });
     };
     add("BM_Get/ExifTagString", [&m] { return m.getExifTagString("Exif.Photo.ExposureTime"); });
-    add("BM_Get/ExifTagLong", [&m] { long v = 0; return m.getExifTagLong("Exif.Photo.ISOSpeedRatings", v); });
-    add("BM_Get/ExifTagRational", [&m] { long n = 0, d = 0; return m.getExifTagRational("Exif.Photo.FNumber", n, d); });
+    add("BM_Get/ExifTagLong", [&m] {
+        long v = 0;
+        return m.getExifTagLong("Exif.Photo.ISOSpeedRatings", v);
+    });
+    add("BM_Get/ExifTagRational", [&m] {
+        long n = 0, d = 0;
+        return m.getExifTagRational("Exif.Photo.FNumber", n, d);
+    });
     add("BM_Get/ExifTagData", [&m] { return m.getExifTagData("Exif.Photo.UserComment"); });
     add("BM_Get/ExifTagString_absent", [&m] { return m.getExifTagString("Exif.Photo.Gamma"); });
     add("BM_Get/ExifEncoded", [&m] { return m.getExifEncoded(); });
@@ -178,8 +184,10 @@ void registerGetters()
         const Exiv2::Image& i = rawSample();
         return RawRead::dateTime(i.exifData(), i.xmpData(), i.iptcData());
     });
-    add("BM_Get/Raw_ImageOrientation", [] { return RawRead::orientation(rawSample().exifData(), rawSample().xmpData()); });
-    add("BM_Get/Raw_ImageDimensions", [] { return RawRead::dimensions(rawSample().exifData(), rawSample().xmpData()); });
+    add("BM_Get/Raw_ImageOrientation",
+        [] { return RawRead::orientation(rawSample().exifData(), rawSample().xmpData()); });
+    add("BM_Get/Raw_ImageDimensions",
+        [] { return RawRead::dimensions(rawSample().exifData(), rawSample().xmpData()); });
     add("BM_Get/Raw_GPSInfo", [] {
         ScanRecord record;
         return RawRead::gps(rawSample().exifData(), rawSample().xmpData(), record);
@@ -198,16 +206,20 @@ void registerSetters()
                 benchmark::DoNotOptimize(f(m));
         });
     };
-    add("BM_Set/ExifTagString", [](const Pictavo& m) { return m.setExifTagString("Exif.Image.Artist", QStringLiteral("Jane")); });
+    add("BM_Set/ExifTagString",
+        [](const Pictavo& m) { return m.setExifTagString("Exif.Image.Artist", QStringLiteral("Jane")); });
     add("BM_Set/ExifTagLong", [](const Pictavo& m) { return m.setExifTagLong("Exif.Photo.ISOSpeedRatings", 400); });
     add("BM_Set/ExifTagRational", [](const Pictavo& m) { return m.setExifTagRational("Exif.Photo.FNumber", 56, 10); });
-    add("BM_Set/ExifTagData", [](const Pictavo& m) { return m.setExifTagData("Exif.Photo.MakerNote", QByteArray(64, 'x')); });
-    add("BM_Set/IptcTagString", [](const Pictavo& m) { return m.setIptcTagString("Iptc.Application2.City", QStringLiteral("Bern")); });
+    add("BM_Set/ExifTagData",
+        [](const Pictavo& m) { return m.setExifTagData("Exif.Photo.MakerNote", QByteArray(64, 'x')); });
+    add("BM_Set/IptcTagString",
+        [](const Pictavo& m) { return m.setIptcTagString("Iptc.Application2.City", QStringLiteral("Bern")); });
     add("BM_Set/IptcKeywords", [](const Pictavo& m) {
         static const QStringList keywords{QStringLiteral("lake"), QStringLiteral("evening")};
         return m.setIptcKeywords(keywords, keywords);
     });
-    add("BM_Set/XmpTagString", [](const Pictavo& m) { return m.setXmpTagString("Xmp.xmp.CreatorTool", QStringLiteral("Bench")); });
+    add("BM_Set/XmpTagString",
+        [](const Pictavo& m) { return m.setXmpTagString("Xmp.xmp.CreatorTool", QStringLiteral("Bench")); });
 }
 
 // ---- composite setters ----
@@ -278,9 +290,9 @@ void runRawCompositeSetter(benchmark::State& state, F f)
 void rawSetDateTime(RawFamilies& f, const QDateTime& dateTime)
 {
     static const char* const xmpKeys[] = {
-        "Xmp.exif.DateTimeOriginal", "Xmp.photoshop.DateCreated", "Xmp.tiff.DateTime",
-        "Xmp.xmp.CreateDate",        "Xmp.xmp.MetadataDate",      "Xmp.xmp.ModifyDate",
-        "Xmp.video.DateTimeOriginal", "Xmp.video.DateUTC",        "Xmp.video.ModificationDate",
+        "Xmp.exif.DateTimeOriginal",  "Xmp.photoshop.DateCreated", "Xmp.tiff.DateTime",
+        "Xmp.xmp.CreateDate",         "Xmp.xmp.MetadataDate",      "Xmp.xmp.ModifyDate",
+        "Xmp.video.DateTimeOriginal", "Xmp.video.DateUTC",         "Xmp.video.ModificationDate",
     };
     const std::string exifForm = dateTime.toString(QStringLiteral("yyyy:MM:dd hh:mm:ss")).toStdString();
     f.exif["Exif.Image.DateTime"] = exifForm;
@@ -313,8 +325,8 @@ std::string rawCoordinateText(bool latitude, double degrees)
 {
     const double magnitude = std::fabs(degrees);
     char text[64];
-    std::snprintf(text, sizeof text, "%d,%.8f%c", static_cast<int>(magnitude),
-                  (magnitude - std::floor(magnitude)) * 60, latitude ? (degrees < 0 ? 'S' : 'N') : (degrees < 0 ? 'W' : 'E'));
+    std::snprintf(text, sizeof text, "%d,%.8f%c", static_cast<int>(magnitude), (magnitude - std::floor(magnitude)) * 60,
+                  latitude ? (degrees < 0 ? 'S' : 'N') : (degrees < 0 ? 'W' : 'E'));
     return text;
 }
 
@@ -330,16 +342,20 @@ std::string rawExifCoordinate(double degrees)
 void rawSetGps(RawFamilies& f, double altitude, double latitude, double longitude)
 {
     static const char* const xmpGpsKeys[] = {
-        "Xmp.exif.GPSLatitudeRef",  "Xmp.exif.GPSLongitudeRef",    "Xmp.exif.GPSVersionID",
-        "Xmp.exif.GPSLatitude",     "Xmp.exif.GPSLongitude",       "Xmp.exif.GPSAltitudeRef",
-        "Xmp.exif.GPSAltitude",     "Xmp.exif.GPSTimeStamp",       "Xmp.exif.GPSSatellites",
-        "Xmp.exif.GPSStatus",       "Xmp.exif.GPSMeasureMode",     "Xmp.exif.GPSDOP",
-        "Xmp.exif.GPSSpeedRef",     "Xmp.exif.GPSSpeed",           "Xmp.exif.GPSTrackRef",
-        "Xmp.exif.GPSTrack",        "Xmp.exif.GPSImgDirectionRef", "Xmp.exif.GPSImgDirection",
-        "Xmp.exif.GPSMapDatum",     "Xmp.exif.GPSDestLatitude",    "Xmp.exif.GPSDestLongitude",
-        "Xmp.exif.GPSDestBearingRef", "Xmp.exif.GPSDestBearing",   "Xmp.exif.GPSDestDistanceRef",
-        "Xmp.exif.GPSDestDistance", "Xmp.exif.GPSProcessingMethod", "Xmp.exif.GPSAreaInformation",
-        "Xmp.exif.GPSDifferential",
+        "Xmp.exif.GPSLatitudeRef",     "Xmp.exif.GPSLongitudeRef",
+        "Xmp.exif.GPSVersionID",       "Xmp.exif.GPSLatitude",
+        "Xmp.exif.GPSLongitude",       "Xmp.exif.GPSAltitudeRef",
+        "Xmp.exif.GPSAltitude",        "Xmp.exif.GPSTimeStamp",
+        "Xmp.exif.GPSSatellites",      "Xmp.exif.GPSStatus",
+        "Xmp.exif.GPSMeasureMode",     "Xmp.exif.GPSDOP",
+        "Xmp.exif.GPSSpeedRef",        "Xmp.exif.GPSSpeed",
+        "Xmp.exif.GPSTrackRef",        "Xmp.exif.GPSTrack",
+        "Xmp.exif.GPSImgDirectionRef", "Xmp.exif.GPSImgDirection",
+        "Xmp.exif.GPSMapDatum",        "Xmp.exif.GPSDestLatitude",
+        "Xmp.exif.GPSDestLongitude",   "Xmp.exif.GPSDestBearingRef",
+        "Xmp.exif.GPSDestBearing",     "Xmp.exif.GPSDestDistanceRef",
+        "Xmp.exif.GPSDestDistance",    "Xmp.exif.GPSProcessingMethod",
+        "Xmp.exif.GPSAreaInformation", "Xmp.exif.GPSDifferential",
     };
     for (auto it = f.exif.begin(); it != f.exif.end();)
         it = it->groupName() == "GPSInfo" ? f.exif.erase(it) : std::next(it);

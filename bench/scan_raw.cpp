@@ -161,7 +161,6 @@ bool firstDataByte(const Exiv2::Exifdatum& datum, char& first)
     return true;
 }
 
-
 // A whole number in XMP text as QString::toLong / toInt read it (blanks
 // around it, an optional sign, base 10; false for anything else or beyond
 // the range).
@@ -182,8 +181,8 @@ bool parseWhole(const std::string& text, long long minimum, long long maximum, l
     if (begin == end)
         return false;
     unsigned long long magnitude = 0;
-    const unsigned long long limit = negative ? static_cast<unsigned long long>(-(minimum + 1)) + 1
-                                              : static_cast<unsigned long long>(maximum);
+    const unsigned long long limit =
+        negative ? static_cast<unsigned long long>(-(minimum + 1)) + 1 : static_cast<unsigned long long>(maximum);
     for (; begin != end; ++begin)
     {
         if (*begin < '0' || *begin > '9')
@@ -200,20 +199,61 @@ bool parseWhole(const std::string& text, long long minimum, long long maximum, l
 
 enum ExifSlot
 {
-    ExifDateOriginal, ExifDateDigitized, ExifDateTime, ExifOrientation, ExifMinolta7D, ExifMinolta5D,
-    ExifPixelX, ExifPixelY, ExifWidth, ExifLength, ExifAltitudeRef, ExifAltitude, ExifLatitudeRef,
-    ExifLatitude, ExifLongitudeRef, ExifLongitude, ExifUserComment, ExifDescription, ExifSlotCount
+    ExifDateOriginal,
+    ExifDateDigitized,
+    ExifDateTime,
+    ExifOrientation,
+    ExifMinolta7D,
+    ExifMinolta5D,
+    ExifPixelX,
+    ExifPixelY,
+    ExifWidth,
+    ExifLength,
+    ExifAltitudeRef,
+    ExifAltitude,
+    ExifLatitudeRef,
+    ExifLatitude,
+    ExifLongitudeRef,
+    ExifLongitude,
+    ExifUserComment,
+    ExifDescription,
+    ExifSlotCount
 };
 
 enum XmpSlot
 {
-    XmpDateOriginal, XmpDateDigitized, XmpPhotoshopDate, XmpCreateDate, XmpTiffDateTime, XmpModifyDate,
-    XmpMetadataDate, XmpVideoDateOriginal, XmpVideoDateUtc, XmpVideoModification, XmpVideoDigitized,
-    XmpOrientation, XmpWidth, XmpLength, XmpPixelX, XmpPixelY, XmpAltitudeRef, XmpAltitude, XmpLatitude,
-    XmpLongitude, XmpSubject, XmpSlotCount
+    XmpDateOriginal,
+    XmpDateDigitized,
+    XmpPhotoshopDate,
+    XmpCreateDate,
+    XmpTiffDateTime,
+    XmpModifyDate,
+    XmpMetadataDate,
+    XmpVideoDateOriginal,
+    XmpVideoDateUtc,
+    XmpVideoModification,
+    XmpVideoDigitized,
+    XmpOrientation,
+    XmpWidth,
+    XmpLength,
+    XmpPixelX,
+    XmpPixelY,
+    XmpAltitudeRef,
+    XmpAltitude,
+    XmpLatitude,
+    XmpLongitude,
+    XmpSubject,
+    XmpSlotCount
 };
 
-enum IptcSlot { IptcDate, IptcTime, IptcDigitizationDate, IptcDigitizationTime, IptcSlotCount };
+enum IptcSlot
+{
+    IptcDate,
+    IptcTime,
+    IptcDigitizationDate,
+    IptcDigitizationTime,
+    IptcSlotCount
+};
 
 struct ExifTag
 {
@@ -227,11 +267,11 @@ const std::vector<ExifTag>& exifTags()
     static const std::vector<ExifTag> tags = [] {
         const char* const names[ExifSlotCount] = {
             "Exif.Photo.DateTimeOriginal", "Exif.Photo.DateTimeDigitized", "Exif.Image.DateTime",
-            "Exif.Image.Orientation", "Exif.MinoltaCs7D.Rotation", "Exif.MinoltaCs5D.Rotation",
-            "Exif.Photo.PixelXDimension", "Exif.Photo.PixelYDimension", "Exif.Image.ImageWidth",
-            "Exif.Image.ImageLength", "Exif.GPSInfo.GPSAltitudeRef", "Exif.GPSInfo.GPSAltitude",
-            "Exif.GPSInfo.GPSLatitudeRef", "Exif.GPSInfo.GPSLatitude", "Exif.GPSInfo.GPSLongitudeRef",
-            "Exif.GPSInfo.GPSLongitude", "Exif.Photo.UserComment", "Exif.Image.ImageDescription"};
+            "Exif.Image.Orientation",      "Exif.MinoltaCs7D.Rotation",    "Exif.MinoltaCs5D.Rotation",
+            "Exif.Photo.PixelXDimension",  "Exif.Photo.PixelYDimension",   "Exif.Image.ImageWidth",
+            "Exif.Image.ImageLength",      "Exif.GPSInfo.GPSAltitudeRef",  "Exif.GPSInfo.GPSAltitude",
+            "Exif.GPSInfo.GPSLatitudeRef", "Exif.GPSInfo.GPSLatitude",     "Exif.GPSInfo.GPSLongitudeRef",
+            "Exif.GPSInfo.GPSLongitude",   "Exif.Photo.UserComment",       "Exif.Image.ImageDescription"};
         std::vector<ExifTag> result;
         for (const char* name : names)
         {
@@ -250,12 +290,13 @@ struct XmpName
 };
 
 const XmpName xmpNames[XmpSlotCount] = {
-    {"exif", "DateTimeOriginal"}, {"exif", "DateTimeDigitized"}, {"photoshop", "DateCreated"},
-    {"xmp", "CreateDate"}, {"tiff", "DateTime"}, {"xmp", "ModifyDate"}, {"xmp", "MetadataDate"},
-    {"video", "DateTimeOriginal"}, {"video", "DateUTC"}, {"video", "ModificationDate"},
-    {"video", "DateTimeDigitized"}, {"tiff", "Orientation"}, {"tiff", "ImageWidth"}, {"tiff", "ImageLength"},
-    {"exif", "PixelXDimension"}, {"exif", "PixelYDimension"}, {"exif", "GPSAltitudeRef"},
-    {"exif", "GPSAltitude"}, {"exif", "GPSLatitude"}, {"exif", "GPSLongitude"}, {"dc", "subject"}};
+    {"exif", "DateTimeOriginal"},  {"exif", "DateTimeDigitized"},  {"photoshop", "DateCreated"},
+    {"xmp", "CreateDate"},         {"tiff", "DateTime"},           {"xmp", "ModifyDate"},
+    {"xmp", "MetadataDate"},       {"video", "DateTimeOriginal"},  {"video", "DateUTC"},
+    {"video", "ModificationDate"}, {"video", "DateTimeDigitized"}, {"tiff", "Orientation"},
+    {"tiff", "ImageWidth"},        {"tiff", "ImageLength"},        {"exif", "PixelXDimension"},
+    {"exif", "PixelYDimension"},   {"exif", "GPSAltitudeRef"},     {"exif", "GPSAltitude"},
+    {"exif", "GPSLatitude"},       {"exif", "GPSLongitude"},       {"dc", "subject"}};
 
 /// The first datum of each slot, as a look-up by key finds it.
 struct Found
@@ -350,8 +391,9 @@ QDateTime readDateTime(const Found& f)
     {
         if (!f.iptc[slot] || !f.iptc[slot + 1])
             continue;
-        const QDateTime value(QDate::fromString(QString::fromLatin1(f.iptc[slot]->toString().c_str()), Qt::ISODate),
-                              QTime::fromString(QString::fromLatin1(f.iptc[slot + 1]->toString().c_str()), Qt::ISODate));
+        const QDateTime value(
+            QDate::fromString(QString::fromLatin1(f.iptc[slot]->toString().c_str()), Qt::ISODate),
+            QTime::fromString(QString::fromLatin1(f.iptc[slot + 1]->toString().c_str()), Qt::ISODate));
         if (value.isValid())
             return value;
     }
@@ -467,7 +509,7 @@ bool readGps(const Found& f, ScanRecord& record)
         return exifCoordinate(f.exif[refSlot], f.exif[exifSlot], negative, value);
     };
     return coordinate(XmpLatitude, ExifLatitudeRef, ExifLatitude, 'S', record.latitude)
-        && coordinate(XmpLongitude, ExifLongitudeRef, ExifLongitude, 'W', record.longitude);
+           && coordinate(XmpLongitude, ExifLongitudeRef, ExifLongitude, 'W', record.longitude);
 }
 
 QStringList readXmpKeywords(const Found& f)
@@ -499,8 +541,12 @@ QString decodeTextBytes(const char* text)
             ++p;
             continue;
         }
-        int follow = (c & 0xe0) == 0xc0 ? 1 : (c & 0xf0) == 0xe0 ? 2 : (c & 0xf8) == 0xf0 ? 3
-                   : (c & 0xfc) == 0xf8 ? 4 : (c & 0xfe) == 0xfc ? 5 : -1;
+        int follow = (c & 0xe0) == 0xc0   ? 1
+                     : (c & 0xf0) == 0xe0 ? 2
+                     : (c & 0xf8) == 0xf0 ? 3
+                     : (c & 0xfc) == 0xf8 ? 4
+                     : (c & 0xfe) == 0xfc ? 5
+                                          : -1;
         if (follow < 0)
             return QString::fromLocal8Bit(text);
         ++p;
@@ -542,7 +588,6 @@ QString decodeComment(const Exiv2::Exifdatum& datum)
     return decodeTextBytes(text); // "Jis" does not occur in the data set
 }
 
-
 QString readCaption(const Found& f)
 {
     if (!f.hasExif)
@@ -557,8 +602,8 @@ QString readCaption(const Found& f)
         return QString();
     const QString text = decodeComment(*f.exif[ExifDescription]);
     const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty() || trimmed == QLatin1String("SONY DSC")
-        || trimmed == QLatin1String("OLYMPUS DIGITAL CAMERA") || trimmed == QLatin1String("MINOLTA DIGITAL CAMERA"))
+    if (trimmed.isEmpty() || trimmed == QLatin1String("SONY DSC") || trimmed == QLatin1String("OLYMPUS DIGITAL CAMERA")
+        || trimmed == QLatin1String("MINOLTA DIGITAL CAMERA"))
         return QString();
     return text;
 }

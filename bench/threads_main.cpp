@@ -166,7 +166,8 @@ int main(int argc, char** argv)
                     std::printf("%s, %d threads: wrong record for %s\n", sides[s].name, counts[c], qPrintable(file));
             }
 
-    std::printf("\n| threads | raw files/s | raw speed-up | library files/s | library speed-up | library/raw speed-up | wrong files raw / library |\n");
+    std::printf("\n| threads | raw files/s | raw speed-up | library files/s | library speed-up | library/raw speed-up "
+                "| wrong files raw / library |\n");
     std::printf("|---|---|---|---|---|---|---|\n");
     const double rawBase = median(rates[0][0]);
     const double libraryBase = median(rates[1][0]);

@@ -14,9 +14,8 @@ namespace
 /// quotes: the engine prints it bare ("charset=Ascii"), older writers quoted.
 bool isCharset(const QByteArray& name, const char* bare)
 {
-    const QByteArray unquoted = name.startsWith('"') && name.endsWith('"') && name.size() >= 2
-                                    ? name.mid(1, name.size() - 2)
-                                    : name;
+    const QByteArray unquoted =
+        name.startsWith('"') && name.endsWith('"') && name.size() >= 2 ? name.mid(1, name.size() - 2) : name;
     return unquoted == bare;
 }
 

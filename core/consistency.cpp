@@ -18,9 +18,7 @@ QByteArray encodedIptc(const Exiv2::Image& image)
 } // namespace
 
 WriteConsistency::WriteConsistency(const Exiv2::Image& image)
-    : existing_(exifDirectoriesOf(image.exifData()))
-    , iptc_(encodedIptc(image))
-    , staleDigest_(hasStaleIptcDigest(image))
+    : existing_(exifDirectoriesOf(image.exifData())), iptc_(encodedIptc(image)), staleDigest_(hasStaleIptcDigest(image))
 {
 }
 

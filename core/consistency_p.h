@@ -21,10 +21,10 @@ namespace PictavoIface
 /// The Exif directories a file held before it is rewritten.
 struct ExifDirectories
 {
-    bool image = false;      ///< IFD0
-    bool photo = false;      ///< the Exif IFD
-    bool thumbnail = false;  ///< IFD1
-    bool gps = false;        ///< the GPS IFD
+    bool image = false; ///< IFD0
+    bool photo = false; ///< the Exif IFD
+    bool thumbnail = false; ///< IFD1
+    bool gps = false; ///< the GPS IFD
 };
 
 /// The directories @p exif holds datums of (core/requiredexif.cpp).
@@ -65,7 +65,7 @@ public:
 
 private:
     ExifDirectories existing_;
-    QByteArray iptc_;          ///< the file's IPTC, encoded
+    QByteArray iptc_; ///< the file's IPTC, encoded
     bool staleDigest_;
 };
 

@@ -5,8 +5,7 @@
 namespace PictavoIface
 {
 
-Pictavo::Private::Private()
-    : data(new MetadataSnapshot)
+Pictavo::Private::Private() : data(new MetadataSnapshot)
 {
     // Installed at every construction, so engine messages reach our category
     // even when the application set a handler of its own in between.
@@ -52,25 +51,19 @@ PictavoData& PictavoData::operator=(const PictavoData& other) = default;
 
 // ---- Pictavo ----
 
-Pictavo::Pictavo()
-    : d(new Private)
-{
-}
+Pictavo::Pictavo() : d(new Private) {}
 
-Pictavo::Pictavo(const Pictavo& other)
-    : d(new Private)
+Pictavo::Pictavo(const Pictavo& other) : d(new Private)
 {
     *this = other;
 }
 
-Pictavo::Pictavo(const PictavoData& data)
-    : d(new Private)
+Pictavo::Pictavo(const PictavoData& data) : d(new Private)
 {
     setData(data);
 }
 
-Pictavo::Pictavo(const QString& filePath)
-    : d(new Private)
+Pictavo::Pictavo(const QString& filePath) : d(new Private)
 {
     // Called during construction, so this class's load runs, never an override.
     Pictavo::load(filePath);
@@ -85,15 +78,15 @@ Pictavo& Pictavo::operator=(const Pictavo& other)
 {
     // Pixel size and MIME type describe the last load of this container and
     // are not carried over.
-    d->data                  = other.d->data;
-    d->filePath              = other.d->filePath;
-    d->writeRawFiles         = other.d->writeRawFiles;
-    d->updateFileTimeStamp   = other.d->updateFileTimeStamp;
+    d->data = other.d->data;
+    d->filePath = other.d->filePath;
+    d->writeRawFiles = other.d->writeRawFiles;
+    d->updateFileTimeStamp = other.d->updateFileTimeStamp;
     d->useXMPSidecar4Reading = other.d->useXMPSidecar4Reading;
-    d->readBaseNameSidecar   = other.d->readBaseNameSidecar;
+    d->readBaseNameSidecar = other.d->readBaseNameSidecar;
     d->sidecarNameForWriting = other.d->sidecarNameForWriting;
-    d->metadataWritingMode   = other.d->metadataWritingMode;
-    d->loadedSidecar         = other.d->loadedSidecar;
+    d->metadataWritingMode = other.d->metadataWritingMode;
+    d->loadedSidecar = other.d->loadedSidecar;
     return *this;
 }
 
@@ -111,7 +104,7 @@ void Pictavo::setData(const PictavoData& data)
     if (data.d)
         d->data = data.d;
     else
-        d->snapshot().clear();   // detaches first: other holders keep theirs
+        d->snapshot().clear(); // detaches first: other holders keep theirs
 }
 
 bool Pictavo::isEmpty() const

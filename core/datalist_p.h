@@ -22,7 +22,7 @@ namespace PictavoIface
 enum class RepeatedKey
 {
     LastWins, ///< the datum met last is listed
-    Joined    ///< the values are joined with ", " in the order met
+    Joined ///< the values are joined with ", " in the order met
 };
 
 /// Lists the engine data @p data (Exif, IPTC or XMP) by key.

@@ -107,8 +107,8 @@ inline ImagePtr openLocalFile(const QString& path)
 /// keeps @p bytes alive for as long as the image lives.
 inline ImagePtr openMemory(const QByteArray& bytes)
 {
-    ImagePtr image(Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(bytes.constData()),
-                                             bytes.size()).release());
+    ImagePtr image(
+        Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(bytes.constData()), bytes.size()).release());
     if (!image)
         throw Exiv2::Error(Exiv2::ErrorCode::kerFileContainsUnknownImageType);
     return image;
@@ -226,13 +226,11 @@ inline uint32_t toUint32(const Exiv2::Value& value, long n = 0)
 
 /// Finds the IPTC resource in a Photoshop resource block (pointer outputs in
 /// 0.27, references in 0.28). 0 when found.
-inline int locateIptcIrb(const QByteArray& block, const Exiv2::byte** record, uint32_t* headerSize,
-                         uint32_t* dataSize)
+inline int locateIptcIrb(const QByteArray& block, const Exiv2::byte** record, uint32_t* headerSize, uint32_t* dataSize)
 {
     const auto* data = reinterpret_cast<const Exiv2::byte*>(block.constData());
 #if EXIV2_TEST_VERSION(0, 28, 0)
-    return Exiv2::Photoshop::locateIptcIrb(data, static_cast<size_t>(block.size()), record, *headerSize,
-                                           *dataSize);
+    return Exiv2::Photoshop::locateIptcIrb(data, static_cast<size_t>(block.size()), record, *headerSize, *dataSize);
 #else
     return Exiv2::Photoshop::locateIptcIrb(data, block.size(), record, headerSize, dataSize);
 #endif
@@ -272,8 +270,7 @@ inline Exiv2::Error callFailed(const QString& path, const char* call, int error)
 /// regular file".
 inline Exiv2::Error notRegularFile(const QString& path)
 {
-    return Exiv2::Error(Exiv2::ErrorCode::kerDataSourceOpenFailed, enginePath(path),
-                        std::string("not a regular file"));
+    return Exiv2::Error(Exiv2::ErrorCode::kerDataSourceOpenFailed, enginePath(path), std::string("not a regular file"));
 }
 
 /// The engine's error for XMP the toolkit refused: "XMP Toolkit error
@@ -310,7 +307,10 @@ public:
         note(written == count);
         return written;
     }
-    size_t write(Exiv2::BasicIo& source) override { return static_cast<size_t>(copyFrom(source)); }
+    size_t write(Exiv2::BasicIo& source) override
+    {
+        return static_cast<size_t>(copyFrom(source));
+    }
 #else
     long write(const Exiv2::byte* data, long count) override
     {
@@ -318,7 +318,10 @@ public:
         note(written == count);
         return written;
     }
-    long write(Exiv2::BasicIo& source) override { return static_cast<long>(copyFrom(source)); }
+    long write(Exiv2::BasicIo& source) override
+    {
+        return static_cast<long>(copyFrom(source));
+    }
 #endif
     int putb(Exiv2::byte data) override
     {
@@ -328,9 +331,15 @@ public:
     }
 
     /// True when some write did not take all its bytes.
-    bool shortWrite() const { return m_shortWrite; }
+    bool shortWrite() const
+    {
+        return m_shortWrite;
+    }
     /// The furthest position any write reached.
-    int64_t end() const { return m_end; }
+    int64_t end() const
+    {
+        return m_end;
+    }
 
 private:
     void note(bool complete)

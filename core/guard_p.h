@@ -58,8 +58,7 @@ struct NoRecord
 /// guarded() that also hands every caught exception to @p record, after its
 /// report line: the one try/catch of the library.
 template <typename Result, typename Work, typename Report, typename Record>
-Result guardedRecording(const QString& context, Result neutral, Work&& work, Report report,
-                        Record&& record) noexcept
+Result guardedRecording(const QString& context, Result neutral, Work&& work, Report report, Record&& record) noexcept
 {
     try
     {
@@ -87,8 +86,7 @@ Result guardedRecording(const QString& context, Result neutral, Work&& work, Rep
 /// returns @p neutral instead. An engine error is reported by @p report (with
 /// @p context and the error), any other exception by reportOtherException().
 template <typename Result, typename Work, typename Report = EngineErrorReport>
-Result guarded(const QString& context, Result neutral, Work&& work,
-               Report report = &reportEngineError) noexcept
+Result guarded(const QString& context, Result neutral, Work&& work, Report report = &reportEngineError) noexcept
 {
     return guardedRecording(context, std::move(neutral), std::forward<Work>(work), report, NoRecord());
 }

@@ -32,8 +32,7 @@ namespace
 /// when it cannot be opened or mapped.
 struct MappedIo
 {
-    explicit MappedIo(Exiv2::BasicIo& io)
-        : m_io(io), m_opened(!io.isopen())
+    explicit MappedIo(Exiv2::BasicIo& io) : m_io(io), m_opened(!io.isopen())
     {
         if (m_opened && io.open() != 0)
         {
@@ -85,10 +84,10 @@ void putBigEndian(Exiv2::byte* p, uint32_t value, int size)
 struct Resource
 {
     uint16_t id;
-    size_t start;      ///< its signature
+    size_t start; ///< its signature
     size_t dataStart;
     size_t dataSize;
-    size_t end;        ///< past its padding
+    size_t end; ///< past its padding
 };
 
 /// The resources of the block @p data, in order. False when the block does
@@ -119,7 +118,7 @@ bool parseResources(const Exiv2::byte* data, size_t size, std::vector<Resource>&
             return false;
         resource.end = resource.dataStart + resource.dataSize + (resource.dataSize & 1);
         if (resource.end > size)
-            resource.end = size;   // the last resource's padding may be missing
+            resource.end = size; // the last resource's padding may be missing
         resources.push_back(resource);
         pos = resource.end;
     }
@@ -128,16 +127,16 @@ bool parseResources(const Exiv2::byte* data, size_t size, std::vector<Resource>&
 
 QByteArray md5(const Exiv2::byte* data, size_t size)
 {
-    return QCryptographicHash::hash(QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<int>(size)),
-                                    QCryptographicHash::Md5);
+    return QCryptographicHash::hash(
+        QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<int>(size)), QCryptographicHash::Md5);
 }
 
 /// What keeping the digest of a block current asks for.
 struct DigestEdit
 {
     bool needed = false;
-    QByteArray digest;              ///< the new digest; empty: remove the resources
-    std::vector<Resource> digests;  ///< the digest resources of the block
+    QByteArray digest; ///< the new digest; empty: remove the resources
+    std::vector<Resource> digests; ///< the digest resources of the block
 };
 
 /// The edit of the block @p data: its digest resources set to
@@ -157,8 +156,7 @@ DigestEdit digestEdit(const Exiv2::byte* data, size_t size, const QByteArray& ip
         // unless it goes.
         if (!iptcDigest.isEmpty() && resource.dataSize != digestSize)
             continue;
-        if (!iptcDigest.isEmpty()
-            && std::memcmp(data + resource.dataStart, iptcDigest.constData(), digestSize) == 0)
+        if (!iptcDigest.isEmpty() && std::memcmp(data + resource.dataStart, iptcDigest.constData(), digestSize) == 0)
             continue;
         edit.digests.push_back(resource);
     }
@@ -206,7 +204,7 @@ struct PhotoshopSegment
     size_t payloadEnd;
 };
 
-const char photoshopSignature[] = "Photoshop 3.0";   // with its NUL: 14 bytes
+const char photoshopSignature[] = "Photoshop 3.0"; // with its NUL: 14 bytes
 const size_t photoshopSignatureSize = sizeof(photoshopSignature);
 
 /// The Photoshop segments of the JPEG @p data, up to the start of the scan.
@@ -223,7 +221,7 @@ bool photoshopSegments(const Exiv2::byte* data, size_t size, std::vector<Photosh
         const Exiv2::byte marker = data[pos + 1];
         if (marker == 0xff)
         {
-            ++pos;   // fill byte
+            ++pos; // fill byte
             continue;
         }
         if (marker == 0xda || marker == 0xd9)
@@ -277,7 +275,7 @@ QByteArray jpegWithCurrentDigest(const Exiv2::byte* data, size_t size)
     // Each edited resource must lie in one segment; the file offset of a
     // block offset is found through the segment that holds it.
     QByteArray result(reinterpret_cast<const char*>(data), static_cast<int>(size));
-    std::vector<std::pair<size_t, size_t>> removals;   // file offsets, from last to first below
+    std::vector<std::pair<size_t, size_t>> removals; // file offsets, from last to first below
     for (const Resource& resource : edit.digests)
     {
         size_t offset = 0;
@@ -298,11 +296,13 @@ QByteArray jpegWithCurrentDigest(const Exiv2::byte* data, size_t size)
                     else
                         putBigEndian(bytes + segment.marker + 2,
                                      static_cast<uint32_t>(bigEndian16(bytes + segment.marker + 2)
-                                                           - (resource.end - resource.start)), 2);
+                                                           - (resource.end - resource.start)),
+                                     2);
                 }
                 else
                 {
-                    result.replace(static_cast<int>(at + (resource.dataStart - resource.start)), digestSize, edit.digest);
+                    result.replace(static_cast<int>(at + (resource.dataStart - resource.start)), digestSize,
+                                   edit.digest);
                 }
                 break;
             }
@@ -345,8 +345,8 @@ QByteArray psdWithCurrentDigest(const Exiv2::byte* data, size_t size)
     const DigestEdit edit = digestEdit(block, blockSize, iptcDigestOfBlock(block, blockSize));
     if (!edit.needed)
         return QByteArray();
-    const QByteArray newBlock = editedBlock(
-        QByteArray::fromRawData(reinterpret_cast<const char*>(block), static_cast<int>(blockSize)), edit);
+    const QByteArray newBlock =
+        editedBlock(QByteArray::fromRawData(reinterpret_cast<const char*>(block), static_cast<int>(blockSize)), edit);
 
     QByteArray result;
     result.reserve(static_cast<int>(size));
@@ -355,7 +355,8 @@ QByteArray psdWithCurrentDigest(const Exiv2::byte* data, size_t size)
     putBigEndian(length, static_cast<uint32_t>(newBlock.size()), 4);
     result.append(reinterpret_cast<const char*>(length), 4);
     result.append(newBlock);
-    result.append(reinterpret_cast<const char*>(data + blockAt + blockSize), static_cast<int>(size - blockAt - blockSize));
+    result.append(reinterpret_cast<const char*>(data + blockAt + blockSize),
+                  static_cast<int>(size - blockAt - blockSize));
     return result;
 }
 
@@ -391,9 +392,9 @@ bool hasStaleIptcDigest(const Exiv2::Image& image)
         const QByteArray block = storedBytes(*resources, Exiv2::invalidByteOrder);
         // Readers take the IPTC-NAA tag first, as stored (padding included).
         const auto naa = exif.findKey(Exiv2::ExifKey("Exif.Image.IPTCNAA"));
-        const QByteArray iptcDigest = naa == exif.end()
-            ? QByteArray()
-            : QCryptographicHash::hash(storedBytes(*naa, image.byteOrder()), QCryptographicHash::Md5);
+        const QByteArray iptcDigest =
+            naa == exif.end() ? QByteArray()
+                              : QCryptographicHash::hash(storedBytes(*naa, image.byteOrder()), QCryptographicHash::Md5);
         return holdsStaleDigest(reinterpret_cast<const Exiv2::byte*>(block.constData()),
                                 static_cast<size_t>(block.size()), iptcDigest);
     }
@@ -439,12 +440,11 @@ void updateIptcDigestInExif(Exiv2::Image& image)
     QByteArray iptc = Engine::toByteArray(Exiv2::IptcParser::encode(image.iptcData()));
     if (!iptc.isEmpty() && exif.findKey(Exiv2::ExifKey("Exif.Image.IPTCNAA")) != exif.end())
         iptc.append(QByteArray((4 - iptc.size() % 4) % 4, '\0'));
-    const QByteArray digest = iptc.isEmpty() ? QByteArray()
-                                             : QCryptographicHash::hash(iptc, QCryptographicHash::Md5);
+    const QByteArray digest = iptc.isEmpty() ? QByteArray() : QCryptographicHash::hash(iptc, QCryptographicHash::Md5);
 
     const QByteArray block = storedBytes(*resources, Exiv2::invalidByteOrder);
-    const DigestEdit edit = digestEdit(reinterpret_cast<const Exiv2::byte*>(block.constData()),
-                                       static_cast<size_t>(block.size()), digest);
+    const DigestEdit edit =
+        digestEdit(reinterpret_cast<const Exiv2::byte*>(block.constData()), static_cast<size_t>(block.size()), digest);
     if (!edit.needed)
         return;
     const QByteArray newBlock = editedBlock(block, edit);
@@ -471,7 +471,8 @@ void updateIptcDigestInWrittenFile(Exiv2::Image& image)
         const MappedIo mapped(io);
         if (!mapped.data)
             return;
-        edited = jpeg ? jpegWithCurrentDigest(mapped.data, mapped.size) : psdWithCurrentDigest(mapped.data, mapped.size);
+        edited =
+            jpeg ? jpegWithCurrentDigest(mapped.data, mapped.size) : psdWithCurrentDigest(mapped.data, mapped.size);
     }
     if (edited.isEmpty())
         return;

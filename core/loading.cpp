@@ -18,27 +18,43 @@ namespace
 // Sidecar merge lists. "Mirror" keys take the sidecar's state exactly (erased
 // when the sidecar lacks them); "copy" keys are taken only when present.
 const char* const exifMirrorKeys[] = {
-    "Exif.Image.ImageDescription", "Exif.Photo.UserComment", "Exif.Image.Copyright",
+    "Exif.Image.ImageDescription",
+    "Exif.Photo.UserComment",
+    "Exif.Image.Copyright",
     "Exif.Image.Artist",
 };
 const char* const exifCopyKeys[] = {
-    "Exif.Image.DateTime", "Exif.Photo.DateTimeOriginal", "Exif.Photo.DateTimeDigitized",
-    "Exif.Image.Orientation", "Exif.Image.XResolution", "Exif.Image.YResolution",
-    "Exif.Image.ResolutionUnit", "Exif.Image.Software", "Exif.Photo.RelatedSoundFile",
+    "Exif.Image.DateTime",       "Exif.Photo.DateTimeOriginal", "Exif.Photo.DateTimeDigitized",
+    "Exif.Image.Orientation",    "Exif.Image.XResolution",      "Exif.Image.YResolution",
+    "Exif.Image.ResolutionUnit", "Exif.Image.Software",         "Exif.Photo.RelatedSoundFile",
 };
 const char* const iptcMirrorKeys[] = {
-    "Iptc.Application2.ObjectName", "Iptc.Application2.Urgency", "Iptc.Application2.Category",
-    "Iptc.Application2.SuppCategory", "Iptc.Application2.Keywords",
-    "Iptc.Application2.SubLocation", "Iptc.Application2.SpecialInstructions",
-    "Iptc.Application2.Byline", "Iptc.Application2.BylineTitle", "Iptc.Application2.City",
-    "Iptc.Application2.ProvinceState", "Iptc.Application2.CountryCode",
-    "Iptc.Application2.CountryName", "Iptc.Application2.TransmissionReference",
-    "Iptc.Application2.Headline", "Iptc.Application2.Credit", "Iptc.Application2.Source",
-    "Iptc.Application2.Copyright", "Iptc.Application2.Caption", "Iptc.Application2.Writer",
+    "Iptc.Application2.ObjectName",
+    "Iptc.Application2.Urgency",
+    "Iptc.Application2.Category",
+    "Iptc.Application2.SuppCategory",
+    "Iptc.Application2.Keywords",
+    "Iptc.Application2.SubLocation",
+    "Iptc.Application2.SpecialInstructions",
+    "Iptc.Application2.Byline",
+    "Iptc.Application2.BylineTitle",
+    "Iptc.Application2.City",
+    "Iptc.Application2.ProvinceState",
+    "Iptc.Application2.CountryCode",
+    "Iptc.Application2.CountryName",
+    "Iptc.Application2.TransmissionReference",
+    "Iptc.Application2.Headline",
+    "Iptc.Application2.Credit",
+    "Iptc.Application2.Source",
+    "Iptc.Application2.Copyright",
+    "Iptc.Application2.Caption",
+    "Iptc.Application2.Writer",
 };
 const char* const iptcCopyKeys[] = {
-    "Iptc.Application2.DateCreated", "Iptc.Application2.TimeCreated",
-    "Iptc.Application2.DigitizationDate", "Iptc.Application2.DigitizationTime",
+    "Iptc.Application2.DateCreated",
+    "Iptc.Application2.TimeCreated",
+    "Iptc.Application2.DigitizationDate",
+    "Iptc.Application2.DigitizationTime",
 };
 
 // Only the first datum with a key takes part, on both sides.
@@ -112,16 +128,16 @@ QString Pictavo::Private::readDevice(QIODevice* device, QByteArray& bytes)
 void Pictavo::Private::takeFrom(Exiv2::Image& image)
 {
     pixelSize = QSize(static_cast<int>(image.pixelWidth()), static_cast<int>(image.pixelHeight()));
-    mimeType  = QString::fromLatin1(image.mimeType().c_str());
+    mimeType = QString::fromLatin1(image.mimeType().c_str());
     const std::string bytes = image.comment();
     // A standalone XMP file: its dates as it states them, not as the engine
     // converted them into this machine's zone.
     restateXmpDatesInExif(image);
     MetadataSnapshot& s = snapshot();
     s.comment = QByteArray(bytes.data(), static_cast<int>(bytes.size()));
-    s.exif    = std::move(image.exifData());
-    s.iptc    = std::move(image.iptcData());
-    s.xmp     = std::move(image.xmpData());
+    s.exif = std::move(image.exifData());
+    s.iptc = std::move(image.iptcData());
+    s.xmp = std::move(image.xmpData());
     // The raw packet is kept only when it gave no properties: saving writes
     // a packet the toolkit could not parse back as it was.
     if (!s.xmp.empty())

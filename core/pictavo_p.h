@@ -4,7 +4,7 @@
 
 #include "core/enginecompat_p.h"
 #include "core/guard_p.h"
-#include "core/text_p.h"   // the text rules every member follows
+#include "core/text_p.h" // the text rules every member follows
 #include "core/qtcompat_p.h"
 
 #include <QByteArray>
@@ -35,10 +35,10 @@ public:
         xmp.clear();
     }
 
-    QByteArray       comment; ///< file-level comment, byte for byte
-    Exiv2::ExifData  exif;
-    Exiv2::IptcData  iptc;
-    Exiv2::XmpData   xmp;     ///< datums, raw packet and use-packet flag
+    QByteArray comment; ///< file-level comment, byte for byte
+    Exiv2::ExifData exif;
+    Exiv2::IptcData iptc;
+    Exiv2::XmpData xmp; ///< datums, raw packet and use-packet flag
 };
 
 /// The private record of one container.
@@ -71,10 +71,10 @@ public:
     /// accessor, reads included, goes through here.
     MetadataSnapshot& snapshot() { return *data; }
 
-    QByteArray&      comment() { return snapshot().comment; }
-    Exiv2::ExifData& exif()    { return snapshot().exif; }
-    Exiv2::IptcData& iptc()    { return snapshot().iptc; }
-    Exiv2::XmpData&  xmp()     { return snapshot().xmp; }
+    QByteArray& comment() { return snapshot().comment; }
+    Exiv2::ExifData& exif() { return snapshot().exif; }
+    Exiv2::IptcData& iptc() { return snapshot().iptc; }
+    Exiv2::XmpData& xmp() { return snapshot().xmp; }
 
     /// The snapshot read in place, without detaching: only for the writing
     /// step of saving, which must not copy the whole metadata.
@@ -103,8 +103,7 @@ public:
     Result guarded(const QString& context, Result neutral, Work&& work,
                    Report report = &reportEngineError) const noexcept
     {
-        return guardedRecording(context, std::move(neutral), std::forward<Work>(work), report,
-                                ErrorRecorder{this});
+        return guardedRecording(context, std::move(neutral), std::forward<Work>(work), report, ErrorRecorder{this});
     }
     template <typename Work>
     bool guardedStep(const QString& context, Work&& work) const noexcept
@@ -162,14 +161,14 @@ public:
     mutable int imageCannotHold = 0;
     mutable QStringList saveNotes;
 
-    bool    writeRawFiles = false;
-    bool    updateFileTimeStamp = false;
-    bool    useXMPSidecar4Reading = false;
-    bool    readBaseNameSidecar = false;
+    bool writeRawFiles = false;
+    bool updateFileTimeStamp = false;
+    bool useXMPSidecar4Reading = false;
+    bool readBaseNameSidecar = false;
     Pictavo::SidecarName sidecarNameForWriting = Pictavo::SidecarOfFileName;
-    int     metadataWritingMode = Pictavo::ImageOnly;
+    int metadataWritingMode = Pictavo::ImageOnly;
     QString filePath;
-    QSize   pixelSize{-1, -1};
+    QSize pixelSize{-1, -1};
     QString mimeType;
     QSharedDataPointer<MetadataSnapshot> data;
 };

@@ -13,10 +13,13 @@ namespace
 // ")" follow it.
 bool probeWritable(const QString& filePath, Exiv2::MetadataId family, const char* message)
 {
-    return guarded(QString::fromLatin1(message), false, [&] {
-        const Engine::ImagePtr image = Engine::openLocalFile(filePath);
-        return Engine::isWritable(*image, family);
-    }, reportEngineErrorAfterMessage);
+    return guarded(
+        QString::fromLatin1(message), false,
+        [&] {
+            const Engine::ImagePtr image = Engine::openLocalFile(filePath);
+            return Engine::isWritable(*image, family);
+        },
+        reportEngineErrorAfterMessage);
 }
 
 } // namespace

@@ -267,7 +267,8 @@ inline QDateTime isoDateTime(const QString& text)
         return date.startOfDay();
 
     QStringView rest = QStringView(text).mid(10);
-    if (rest.size() < 2 || !(rest.startsWith(QLatin1Char('T'), Qt::CaseInsensitive) || rest.startsWith(QLatin1Char(' '))))
+    if (rest.size() < 2
+        || !(rest.startsWith(QLatin1Char('T'), Qt::CaseInsensitive) || rest.startsWith(QLatin1Char(' '))))
         return QDateTime();
     rest = rest.mid(1);
 

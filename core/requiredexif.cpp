@@ -88,7 +88,7 @@ void addRequiredExifTags(Exiv2::Image& image, const ExifDirectories& existing)
     {
         addResolution(exif, "Image");
         if (jpeg)
-            addMissing(exif, "Exif.Image.YCbCrPositioning", shortValue(1));   // centred
+            addMissing(exif, "Exif.Image.YCbCrPositioning", shortValue(1)); // centred
     }
     if (written.photo && !existing.photo)
     {
@@ -98,7 +98,7 @@ void addRequiredExifTags(Exiv2::Image& image, const ExifDirectories& existing)
         addMissing(exif, "Exif.Photo.ColorSpace", shortValue(0xffff));
         if (jpeg)
         {
-            addMissing(exif, "Exif.Photo.ComponentsConfiguration", bytes("\x01\x02\x03\x00", 4));   // Y Cb Cr
+            addMissing(exif, "Exif.Photo.ComponentsConfiguration", bytes("\x01\x02\x03\x00", 4)); // Y Cb Cr
             const auto width = static_cast<uint32_t>(image.pixelWidth());
             const auto height = static_cast<uint32_t>(image.pixelHeight());
             if (width > 0 && height > 0)

@@ -51,11 +51,20 @@ const char* const rawSuffixes[] = {
 // the file being written, never from the container, whose metadata may come
 // from another image.
 const char* const protectedTiffTags[] = {
-    "Exif.Image.ImageWidth", "Exif.Image.ImageLength", "Exif.Image.BitsPerSample",
-    "Exif.Image.Compression", "Exif.Image.PhotometricInterpretation", "Exif.Image.FillOrder",
-    "Exif.Image.SamplesPerPixel", "Exif.Image.StripOffsets", "Exif.Image.RowsPerStrip",
-    "Exif.Image.StripByteCounts", "Exif.Image.XResolution", "Exif.Image.YResolution",
-    "Exif.Image.PlanarConfiguration", "Exif.Image.ResolutionUnit",
+    "Exif.Image.ImageWidth",
+    "Exif.Image.ImageLength",
+    "Exif.Image.BitsPerSample",
+    "Exif.Image.Compression",
+    "Exif.Image.PhotometricInterpretation",
+    "Exif.Image.FillOrder",
+    "Exif.Image.SamplesPerPixel",
+    "Exif.Image.StripOffsets",
+    "Exif.Image.RowsPerStrip",
+    "Exif.Image.StripByteCounts",
+    "Exif.Image.XResolution",
+    "Exif.Image.YResolution",
+    "Exif.Image.PlanarConfiguration",
+    "Exif.Image.ResolutionUnit",
 };
 
 // The families a sidecar takes: XMP, and Exif and IPTC as the XMP converted
@@ -79,7 +88,9 @@ bool isRawSuffix(const QString& suffix)
 // The TIFF-based RAW formats the engine tells by their content, for images
 // that have no file name.
 const char* const rawMimeTypes[] = {
-    "image/x-canon-cr2", "image/x-olympus-orf", "image/x-panasonic-rw2",
+    "image/x-canon-cr2",
+    "image/x-olympus-orf",
+    "image/x-panasonic-rw2",
 };
 
 // What errorString() names when the image being saved is held in memory.
@@ -155,8 +166,8 @@ private:
 int openRegularFile(const QString& path, struct stat* status, bool followLink)
 {
     const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(),
-                          O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (followLink ? 0 : O_NOFOLLOW));
+    const int fd =
+        ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (followLink ? 0 : O_NOFOLLOW));
     if (fd < 0)
     {
         const int error = errno;
@@ -217,8 +228,7 @@ class Replacement
 {
 public:
     /// @p old is the status of the file replaced, null for a new file.
-    Replacement(const QString& target, const struct stat* old)
-        : m_target(target)
+    Replacement(const QString& target, const struct stat* old) : m_target(target)
     {
         const QFileInfo info(target);
         QString stem = info.absolutePath() + QLatin1String("/.") + info.fileName() + QLatin1String(".pictavo-");
@@ -229,10 +239,10 @@ public:
         for (int attempt = 0; m_fd.get() < 0; ++attempt)
         {
             m_path = stem + QString::number(QRandomGenerator::global()->generate(), 36);
-            m_fd.reset(::open(QFile::encodeName(m_path).constData(),
-                              O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode));
+            m_fd.reset(::open(QFile::encodeName(m_path).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+                              mode));
             if (m_fd.get() < 0 && errno == ENAMETOOLONG && !stem.endsWith(QLatin1String("/.pictavo-")))
-                stem = info.absolutePath() + QLatin1String("/.pictavo-");   // a name near the limit
+                stem = info.absolutePath() + QLatin1String("/.pictavo-"); // a name near the limit
             else if (m_fd.get() < 0 && (errno != EEXIST || attempt == 100))
                 throw Engine::callFailed(m_target, "open", errno);
         }
@@ -270,9 +280,9 @@ public:
         {
             off_t data = ::lseek(source, offset, SEEK_DATA);
             if (data < 0 && errno == ENXIO)
-                break;   // the rest is a hole
+                break; // the rest is a hole
             if (data < 0)
-                data = offset;   // the file system does not tell: copy it all
+                data = offset; // the file system does not tell: copy it all
             off_t hole = ::lseek(source, data, SEEK_HOLE);
             if (hole < 0 || hole > size)
                 hole = size;
@@ -361,7 +371,7 @@ private:
             if (n < 0)
                 throw Engine::callFailed(m_target, "copy_file_range", errno);
             if (n == 0)
-                throw Exiv2::Error(Exiv2::ErrorCode::kerFailedToReadImageData);   // the file shrank
+                throw Exiv2::Error(Exiv2::ErrorCode::kerFailedToReadImageData); // the file shrank
             length -= n;
         }
     }
@@ -492,8 +502,7 @@ bool sameData(const Data& a, const Data& b)
     auto other = b.begin();
     for (const auto& datum : a)
     {
-        if (datum.key() != other->key() || datum.typeId() != other->typeId()
-            || datum.toString() != other->toString())
+        if (datum.key() != other->key() || datum.typeId() != other->typeId() || datum.toString() != other->toString())
             return false;
         ++other;
     }
@@ -546,7 +555,7 @@ QByteArray writtenBytes(Exiv2::Image& image)
 /// An existing sidecar, opened for reading.
 struct OldSidecar
 {
-    QString path;           ///< where the new sidecar goes (a followed link's target)
+    QString path; ///< where the new sidecar goes (a followed link's target)
     bool exists = false;
     struct stat status = {};
     Descriptor fd;
@@ -571,12 +580,12 @@ void openOldSidecar(const QString& path, OldSidecar& old)
         old.fd.reset(openRegularFile(target, &old.status, false));
         old.content = readWhole(old.fd.get(), target);
         // The engine's format detection may throw on short or odd content.
-        const bool isSidecar = guarded(QString(), false, [&] { return Engine::isXmpSidecar(old.content); },
-                                       [](const QString&, const Exiv2::Error&) {});
+        const bool isSidecar = guarded(
+            QString(), false, [&] { return Engine::isXmpSidecar(old.content); },
+            [](const QString&, const Exiv2::Error&) {});
         if (!isSidecar)
             throw Exiv2::Error(Exiv2::ErrorCode::kerDataSourceOpenFailed, Engine::enginePath(path),
-                               "a symbolic link to " + Engine::enginePath(target)
-                                   + ", which is not an XMP sidecar");
+                               "a symbolic link to " + Engine::enginePath(target) + ", which is not an XMP sidecar");
         old.path = target;
     }
     else
@@ -614,7 +623,8 @@ bool Pictavo::save(const QString& filePath) const
     if (image.isSymLink())
     {
         QString target = image.canonicalFilePath();
-        qCDebug(pictavoLog).noquote() << "filePath" << filePath << "is a symlink." << "Using target" << target;
+        qCDebug(pictavoLog).noquote() << "filePath" << filePath << "is a symlink."
+                                      << "Using target" << target;
         image = QFileInfo(target.isEmpty() ? image.symLinkTarget() : target);
     }
 
@@ -696,14 +706,12 @@ bool Pictavo::save(const QString& filePath) const
                 result = toSidecar();
                 if (result)
                     d->saveNotes << QStringLiteral("%1: the format cannot hold %2, written to the sidecar %3")
-                                        .arg(image.filePath(), familyNames(moved),
-                                             d->sidecarToWrite(filePath));
+                                        .arg(image.filePath(), familyNames(moved), d->sidecarToWrite(filePath));
             }
             break;
         default:
-            d->errorString = QStringLiteral("%1: unknown writing mode %2; nothing was saved")
-                                 .arg(image.filePath())
-                                 .arg(mode);
+            d->errorString =
+                QStringLiteral("%1: unknown writing mode %2; nothing was saved").arg(image.filePath()).arg(mode);
             return false;
     }
 
@@ -732,8 +740,8 @@ bool Pictavo::Private::writeToImage(const QFileInfo& file) const
 
     if (!writeRawFiles && isRawSuffix(file.suffix()))
     {
-        qCDebug(pictavoLog).noquote() << file.fileName()
-            << "is a TIFF based RAW file, writing to such a file is disabled by current settings.";
+        qCDebug(pictavoLog).noquote()
+            << file.fileName() << "is a TIFF based RAW file, writing to such a file is disabled by current settings.";
         setError(QStringLiteral("writing to TIFF-based RAW files is disabled (see setWriteRawFiles())"));
         return false;
     }
@@ -792,7 +800,7 @@ bool Pictavo::Private::writeMetadataInto(Exiv2::Image& target, const QString& na
     if (exifWritable)
     {
         if (target.mimeType() == "image/tiff")
-            target.exifData() = mergeTiffExif(target.exifData(), s.exif);   // moved in, not copied
+            target.exifData() = mergeTiffExif(target.exifData(), s.exif); // moved in, not copied
         else
             target.setExifData(s.exif);
     }
@@ -836,8 +844,7 @@ bool Pictavo::Private::writeMetadataInto(Exiv2::Image& target, const QString& na
     if (!commentWritable && !exifWritable && !iptcWritable && !xmpWritable)
     {
         qCDebug(pictavoLog).noquote() << "Writing metadata is not supported for file" << name;
-        setError(QStringLiteral("the format (%1) cannot hold metadata")
-                     .arg(QString::fromStdString(target.mimeType())));
+        setError(QStringLiteral("the format (%1) cannot hold metadata").arg(QString::fromStdString(target.mimeType())));
         return false;
     }
     if (!exifWritable || !iptcWritable || !xmpWritable)
@@ -868,11 +875,14 @@ bool Pictavo::Private::writeToSidecar(const QFileInfo& file) const
         Engine::ImagePtr oldImage;
         if (old.exists && !loaded)
         {
-            const bool read = PictavoIface::guarded(QString(), false, [&] {
-                oldImage = Engine::openMemory(old.content);
-                readImageMetadata(*oldImage);
-                return !oldImage->xmpData().empty() || packetParses(oldImage->xmpPacket());
-            }, [](const QString&, const Exiv2::Error&) {});
+            const bool read = PictavoIface::guarded(
+                QString(), false,
+                [&] {
+                    oldImage = Engine::openMemory(old.content);
+                    readImageMetadata(*oldImage);
+                    return !oldImage->xmpData().empty() || packetParses(oldImage->xmpPacket());
+                },
+                [](const QString&, const Exiv2::Error&) {});
             if (!read)
             {
                 oldImage.reset();
@@ -968,7 +978,7 @@ QByteArray Pictavo::saveToData(const QByteArray& imageBytes) const
         d->saveNotes << QStringLiteral("%1: saved without %2: the format cannot hold %3")
                             .arg(imageDataName(), familyNames(d->unsavedFamilies),
                                  d->unsavedFamilies & (d->unsavedFamilies - 1) ? QStringLiteral("them")
-                                                                                : QStringLiteral("it"));
+                                                                               : QStringLiteral("it"));
     d->errorString = d->saveNotes.join(QLatin1String("; "));
     return written;
 }

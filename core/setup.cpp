@@ -4,7 +4,6 @@
 #include "core/xmptoolkit_p.h"
 #include "version_p.h"
 
-
 namespace PictavoIface
 {
 
@@ -21,11 +20,11 @@ struct ExtraNamespace
 // one has no path and no final "/": registering adds it, which gives the
 // engine's own URI for that prefix.
 const ExtraNamespace extraNamespaces[] = {
-    {"lr",     "http://ns.adobe.com/lightroom/1.0/"},
-    {"vamo",   "http://www.pictavo.org/ns/vamo/1.0/"},
-    {"MP",     "http://ns.microsoft.com/photo/1.2/"},
+    {"lr", "http://ns.adobe.com/lightroom/1.0/"},
+    {"vamo", "http://www.pictavo.org/ns/vamo/1.0/"},
+    {"MP", "http://ns.microsoft.com/photo/1.2/"},
     {"acdsee", "http://ns.acdsee.com/iptc/1.0/"},
-    {"video",  "http://www.video"},
+    {"video", "http://www.video"},
 };
 
 /// The URI as the engine stores it: a "/" is added unless the URI already
@@ -48,7 +47,7 @@ bool Pictavo::initializeExiv2()
     for (const ExtraNamespace& ns : extraNamespaces)
         registerXmpNameSpace(QString::fromLatin1(ns.uri), QString::fromLatin1(ns.prefix));
     Engine::enableBmff();
-    engineXmpCallsLocked();   // checked once here, before containers run on several threads
+    engineXmpCallsLocked(); // checked once here, before containers run on several threads
     return true;
 }
 
@@ -79,9 +78,8 @@ bool Pictavo::registerXmpNameSpace(const QString& uri, const QString& prefix)
 {
     return guarded(QStringLiteral("Cannot register a new Xmp namespace using Exiv2 "), false, [&] {
         // Handed over as C strings: each ends at its first NUL.
-        const XmpToolkitLock lock;   // encoding walks the registry
-        Exiv2::XmpProperties::registerNs(engineNamespaceUri(uri).constData(),
-                                         prefix.toLatin1().constData());
+        const XmpToolkitLock lock; // encoding walks the registry
+        Exiv2::XmpProperties::registerNs(engineNamespaceUri(uri).constData(), prefix.toLatin1().constData());
         return true;
     });
 }
@@ -89,7 +87,7 @@ bool Pictavo::registerXmpNameSpace(const QString& uri, const QString& prefix)
 bool Pictavo::unregisterXmpNameSpace(const QString& uri)
 {
     return guarded(QStringLiteral("Cannot unregister a new Xmp namespace using Exiv2 "), false, [&] {
-        const XmpToolkitLock lock;   // encoding walks the registry
+        const XmpToolkitLock lock; // encoding walks the registry
         Exiv2::XmpProperties::unregisterNs(engineNamespaceUri(uri).constData());
         return true;
     });

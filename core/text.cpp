@@ -22,8 +22,7 @@ bool isContinuation(unsigned char c)
 
 bool isTextCharacter(unsigned char c)
 {
-    return (c >= 32 && c <= 126) || c == 7 || c == 8 || c == 9 || c == 10 || c == 12 || c == 13
-           || c == 27;
+    return (c >= 32 && c <= 126) || c == 7 || c == 8 || c == 9 || c == 10 || c == 12 || c == 13 || c == 27;
 }
 
 /// The file comment's guess: true when the C string holds only text
@@ -34,7 +33,7 @@ bool isTextCharacter(unsigned char c)
 bool looksLikeUtf8(const char* text)
 {
     int multiByte = 0;
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; )
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p;)
     {
         const unsigned char c = *p++;
         if (c < 0x80)
@@ -55,11 +54,11 @@ bool looksLikeUtf8(const char* text)
         else if ((c & 0xFE) == 0xFC)
             continuation = 5;
         else
-            return false;   // 10xxxxxx or 1111111x in lead position
+            return false; // 10xxxxxx or 1111111x in lead position
         for (; continuation > 0; --continuation)
         {
             if (!*p)
-                return multiByte > 0;   // unfinished sequence at the end does not count
+                return multiByte > 0; // unfinished sequence at the end does not count
             if (!isContinuation(*p++))
                 return false;
         }
@@ -125,7 +124,7 @@ bool isValidUtf8(const char* data, int size)
         }
         else
         {
-            return false;   // a continuation byte, C0/C1 (overlong) or F5 and above
+            return false; // a continuation byte, C0/C1 (overlong) or F5 and above
         }
         if (end - p < continuation)
             return false;
@@ -319,7 +318,7 @@ QString decodeTextBytes(const QByteArray& bytes)
 {
     if (bytes.isEmpty())
         return QString();
-    const char* text = bytes.constData();   // a QByteArray is always NUL-terminated
+    const char* text = bytes.constData(); // a QByteArray is always NUL-terminated
     if (looksLikeUtf8(text))
         return QString::fromUtf8(text);
     return QtCompat::fromLocal8Bit(text);

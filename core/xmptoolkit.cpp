@@ -52,8 +52,8 @@ void* engineDefinition(void* self)
 {
     Dl_info own;
     Dl_info engine;
-    if (!dladdr(self, &own) || !own.dli_sname
-        || !dladdr(reinterpret_cast<void*>(&Exiv2::versionString), &engine) || !engine.dli_fname)
+    if (!dladdr(self, &own) || !own.dli_sname || !dladdr(reinterpret_cast<void*>(&Exiv2::versionString), &engine)
+        || !engine.dli_fname)
         return nullptr;
     // The engine's library is loaded already; a handle searches it first.
     void* handle = dlopen(engine.dli_fname, RTLD_LAZY | RTLD_NOLOAD);
@@ -87,8 +87,8 @@ bool engineCallsArriveHere()
         Engine::ImagePtr image = Engine::openMemory(QByteArray::fromRawData(packet, sizeof packet - 1));
         image->readMetadata();
         // The per-read check below needs the decoded packet kept beside the data.
-        const bool decoded = decodesHere != decodes && !image->xmpData().xmpPacket().empty()
-                             && image->xmpData().count() == 1;
+        const bool decoded =
+            decodesHere != decodes && !image->xmpData().xmpPacket().empty() && image->xmpData().count() == 1;
         image->writeMetadata();
         return decoded && encodesHere != encodes;
     });
@@ -117,7 +117,8 @@ bool engineXmpCallsLocked()
     if (!arrive)
     {
         static const bool reported = [] {
-            qCDebug(pictavoLog) << "The engine's XMP calls do not reach the library: engine reads and writes are locked whole";
+            qCDebug(pictavoLog)
+                << "The engine's XMP calls do not reach the library: engine reads and writes are locked whole";
             return true;
         }();
         Q_UNUSED(reported)
@@ -125,8 +126,7 @@ bool engineXmpCallsLocked()
     return arrive && !lockWholeCalls.load();
 }
 
-EngineXmpCallLock::EngineXmpCallLock()
-    : lock_(xmpToolkitMutex(), std::defer_lock)
+EngineXmpCallLock::EngineXmpCallLock() : lock_(xmpToolkitMutex(), std::defer_lock)
 {
     if (!engineXmpCallsLocked())
         lock_.lock();
@@ -145,7 +145,8 @@ void readImageMetadata(Exiv2::Image& image)
     if (decodesHere == decodes && !image.xmpData().xmpPacket().empty())
     {
         lockWholeCalls = true;
-        qCDebug(pictavoLog) << "The engine decoded XMP without the library's lock: engine reads and writes are locked whole";
+        qCDebug(pictavoLog)
+            << "The engine decoded XMP without the library's lock: engine reads and writes are locked whole";
         const XmpToolkitLock lock;
         image.readMetadata();
     }

@@ -11,9 +11,8 @@ namespace
 
 // The XMP schemas whose properties getXmpTagsList() collects, in this order.
 const char* const xmpSchemaPrefixes[] = {
-    "dc",        "Ombrelo", "xmp",   "xmpRights", "xmpMM",    "xmpBJ",  "xmpTPg",
-    "xmpDM",     "MicrosoftPhoto",   "pdf",       "photoshop", "crs",   "tiff",
-    "exif",      "aux",     "iptc",  "iptcExt",   "plus",     "mwg-rs", "dwc",
+    "dc",        "Ombrelo", "xmp",  "xmpRights", "xmpMM", "xmpBJ", "xmpTPg",  "xmpDM", "MicrosoftPhoto", "pdf",
+    "photoshop", "crs",     "tiff", "exif",      "aux",   "iptc",  "iptcExt", "plus",  "mwg-rs",         "dwc",
 };
 
 const uint16_t tableEnd = 0xFFFF;
@@ -52,16 +51,14 @@ Pictavo::TagDescriptionMap exifTagsList(bool makernote)
 
 QString Pictavo::getExifTagTitle(const char* exifTagName)
 {
-    return d->guarded(QStringLiteral("Cannot get metadata tag title using Exiv2 "), QString(), [&] {
-        return localText(Exiv2::ExifKey(keyString(exifTagName)).tagLabel().c_str());
-    });
+    return d->guarded(QStringLiteral("Cannot get metadata tag title using Exiv2 "), QString(),
+                      [&] { return localText(Exiv2::ExifKey(keyString(exifTagName)).tagLabel().c_str()); });
 }
 
 QString Pictavo::getExifTagDescription(const char* exifTagName)
 {
-    return d->guarded(QStringLiteral("Cannot get metadata tag description using Exiv2 "), QString(), [&] {
-        return localText(Exiv2::ExifKey(keyString(exifTagName)).tagDesc().c_str());
-    });
+    return d->guarded(QStringLiteral("Cannot get metadata tag description using Exiv2 "), QString(),
+                      [&] { return localText(Exiv2::ExifKey(keyString(exifTagName)).tagDesc().c_str()); });
 }
 
 QString Pictavo::getIptcTagTitle(const char* iptcTagName)
@@ -97,13 +94,13 @@ QString Pictavo::getXmpTagDescription(const char* xmpTagName)
 Pictavo::TagDescriptionMap Pictavo::getStdExifTagsList() const
 {
     return d->guarded(QStringLiteral("Cannot get Exif Tags list using Exiv2 "), TagDescriptionMap(),
-                   [] { return exifTagsList(false); });
+                      [] { return exifTagsList(false); });
 }
 
 Pictavo::TagDescriptionMap Pictavo::getMakernoteTagsList() const
 {
     return d->guarded(QStringLiteral("Cannot get Makernote Tags list using Exiv2 "), TagDescriptionMap(),
-                   [] { return exifTagsList(true); });
+                      [] { return exifTagsList(true); });
 }
 
 Pictavo::TagDescriptionMap Pictavo::getIptcTagsList() const

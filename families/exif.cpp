@@ -51,31 +51,37 @@ bool Pictavo::clearExif() const
 
 QByteArray Pictavo::getExifEncoded(bool withExifHeader) const
 {
-    return d->guarded(QStringLiteral("Cannot get Exif data using Exiv2 "), QByteArray(), [&] {
-        const Exiv2::ExifData& exif = d->exif();
-        if (exif.empty())
-            return QByteArray();
-        Exiv2::Blob blob;
-        Engine::encodeExif(blob, Exiv2::bigEndian, exif);
-        QByteArray result;
-        if (withExifHeader)
-            result.append("Exif\0\0", 6);
-        if (!blob.empty())
-            result.append(reinterpret_cast<const char*>(blob.data()), static_cast<int>(blob.size()));
-        return result;
-    }, d->reportNotingFile(QtDebugMsg));
+    return d->guarded(
+        QStringLiteral("Cannot get Exif data using Exiv2 "), QByteArray(),
+        [&] {
+            const Exiv2::ExifData& exif = d->exif();
+            if (exif.empty())
+                return QByteArray();
+            Exiv2::Blob blob;
+            Engine::encodeExif(blob, Exiv2::bigEndian, exif);
+            QByteArray result;
+            if (withExifHeader)
+                result.append("Exif\0\0", 6);
+            if (!blob.empty())
+                result.append(reinterpret_cast<const char*>(blob.data()), static_cast<int>(blob.size()));
+            return result;
+        },
+        d->reportNotingFile(QtDebugMsg));
 }
 
 bool Pictavo::setExif(const QByteArray& data) const
 {
     if (data.isEmpty())
         return false;
-    return d->guarded(QStringLiteral("Cannot set Exif data using Exiv2 "), false, [&] {
-        Exiv2::ExifData& exif = d->exif();
-        Exiv2::ExifParser::decode(exif, reinterpret_cast<const Exiv2::byte*>(data.constData()),
-                                  static_cast<uint32_t>(data.size()));
-        return !exif.empty();
-    }, d->reportNotingFile(QtCriticalMsg));
+    return d->guarded(
+        QStringLiteral("Cannot set Exif data using Exiv2 "), false,
+        [&] {
+            Exiv2::ExifData& exif = d->exif();
+            Exiv2::ExifParser::decode(exif, reinterpret_cast<const Exiv2::byte*>(data.constData()),
+                                      static_cast<uint32_t>(data.size()));
+            return !exif.empty();
+        },
+        d->reportNotingFile(QtCriticalMsg));
 }
 
 bool Pictavo::removeExifTag(const char* key, bool withProgramId) const
@@ -117,7 +123,7 @@ bool Pictavo::setExifTagRational(const char* key, long numerator, long denominat
         return false;
     return d->guardedStep(QStringLiteral("Cannot set Exif tag rational value into image using Exiv2 "), [&] {
         d->exif()[keyString(key)] = Exiv2::Rational(static_cast<int32_t>(static_cast<uint32_t>(numerator)),
-                                                        static_cast<int32_t>(static_cast<uint32_t>(denominator)));
+                                                    static_cast<int32_t>(static_cast<uint32_t>(denominator)));
     });
 }
 
@@ -164,17 +170,17 @@ bool Pictavo::getExifTagLong(const char* key, long& value, int component) const
 
 bool Pictavo::getExifTagRational(const char* key, long& numerator, long& denominator, int component) const
 {
-    return d->guarded(keyContext("Cannot find Exif Rational value from key '%1' into image using Exiv2 ", key),
-                   false, [&] {
-        const Exiv2::ExifData& exif = d->exif();
-        const auto it = exif.findKey(exifKey(key));
-        if (it == exif.end())
-            return false;
-        const Exiv2::Rational rational = Engine::toRational(it->value(), component);
-        numerator   = rational.first;
-        denominator = rational.second;
-        return true;
-    });
+    return d->guarded(keyContext("Cannot find Exif Rational value from key '%1' into image using Exiv2 ", key), false,
+                      [&] {
+                          const Exiv2::ExifData& exif = d->exif();
+                          const auto it = exif.findKey(exifKey(key));
+                          if (it == exif.end())
+                              return false;
+                          const Exiv2::Rational rational = Engine::toRational(it->value(), component);
+                          numerator = rational.first;
+                          denominator = rational.second;
+                          return true;
+                      });
 }
 
 QByteArray Pictavo::getExifTagData(const char* key) const
@@ -215,8 +221,7 @@ Exiv2::Rational rationalFromDouble(double value, bool preferSmallDenominator)
 
 } // namespace
 
-QVariant Pictavo::getExifTagVariant(const char* key, bool rationalAsPair, bool replaceLineBreaks,
-                                    int component) const
+QVariant Pictavo::getExifTagVariant(const char* key, bool rationalAsPair, bool replaceLineBreaks, int component) const
 {
     return d->guarded(keyContext("Cannot find Exif key '%1' in the image using Exiv2 ", key), QVariant(), [&] {
         const Exiv2::ExifData& exif = d->exif();
@@ -225,39 +230,39 @@ QVariant Pictavo::getExifTagVariant(const char* key, bool rationalAsPair, bool r
             return QVariant();
 
         // A negative component, taken as unsigned, is never present.
-        const bool present = static_cast<unsigned long>(static_cast<unsigned int>(component))
-                             < static_cast<unsigned long>(it->count());
+        const bool present =
+            static_cast<unsigned long>(static_cast<unsigned int>(component)) < static_cast<unsigned long>(it->count());
         switch (it->typeId())
         {
-        case Exiv2::unsignedByte:
-        case Exiv2::unsignedShort:
-        case Exiv2::unsignedLong:
-        case Exiv2::signedShort:
-        case Exiv2::signedLong:
-            if (!present)
-                return QtCompat::nullValue(QMetaType::Int);
-            return QVariant(static_cast<int>(Engine::toUint32(it->value(), component)));
-        case Exiv2::unsignedRational:
-        case Exiv2::signedRational:
-        {
-            if (!present)
-                return QtCompat::nullValue(rationalAsPair ? QMetaType::QVariantList : QMetaType::Double);
-            const Exiv2::Rational rational = Engine::toRational(it->value(), component);
-            if (rationalAsPair)
-                return QVariant(QVariantList{rational.first, rational.second});
-            if (rational.second == 0)
-                return QtCompat::nullValue(QMetaType::Double);
-            return QVariant(static_cast<double>(rational.first) / rational.second);
-        }
-        case Exiv2::asciiString:
-        case Exiv2::string:
-        case Exiv2::comment:
-            return QVariant(replacingLineBreaks(decodeExifText(printedValue(*it)), replaceLineBreaks));
-        case Exiv2::date:
-        case Exiv2::time:
-            return QVariant(QtCompat::isoDateTime(QString::fromLatin1(it->toString().c_str())));
-        default:
-            return QVariant();
+            case Exiv2::unsignedByte:
+            case Exiv2::unsignedShort:
+            case Exiv2::unsignedLong:
+            case Exiv2::signedShort:
+            case Exiv2::signedLong:
+                if (!present)
+                    return QtCompat::nullValue(QMetaType::Int);
+                return QVariant(static_cast<int>(Engine::toUint32(it->value(), component)));
+            case Exiv2::unsignedRational:
+            case Exiv2::signedRational:
+            {
+                if (!present)
+                    return QtCompat::nullValue(rationalAsPair ? QMetaType::QVariantList : QMetaType::Double);
+                const Exiv2::Rational rational = Engine::toRational(it->value(), component);
+                if (rationalAsPair)
+                    return QVariant(QVariantList{rational.first, rational.second});
+                if (rational.second == 0)
+                    return QtCompat::nullValue(QMetaType::Double);
+                return QVariant(static_cast<double>(rational.first) / rational.second);
+            }
+            case Exiv2::asciiString:
+            case Exiv2::string:
+            case Exiv2::comment:
+                return QVariant(replacingLineBreaks(decodeExifText(printedValue(*it)), replaceLineBreaks));
+            case Exiv2::date:
+            case Exiv2::time:
+                return QVariant(QtCompat::isoDateTime(QString::fromLatin1(it->toString().c_str())));
+            default:
+                return QVariant();
         }
     });
 }
@@ -267,41 +272,41 @@ bool Pictavo::setExifTagVariant(const char* key, const QVariant& value, bool pre
 {
     switch (value.userType())
     {
-    case QVariant::Bool:
-    case QVariant::Int:
-    case QVariant::UInt:
-    case QVariant::LongLong:
-    case QVariant::ULongLong:
-        return setExifTagLong(key, value.toInt(), withProgramId);
-    case QVariant::Double:
-    {
-        const Exiv2::Rational rational = rationalFromDouble(value.toDouble(), preferSmallDenominator);
-        return setExifTagRational(key, rational.first, rational.second, withProgramId);
-    }
-    case QVariant::List:
-    {
-        const Exiv2::Rational rational = rationalFromList(value.toList());
-        return setExifTagRational(key, rational.first, rational.second, withProgramId);
-    }
-    case QVariant::Char:
-    case QVariant::String:
-        return setExifTagString(key, value.toString(), withProgramId);
-    case QVariant::ByteArray:
-        return setExifTagData(key, value.toByteArray(), withProgramId);
-    case QVariant::Date:
-    case QVariant::DateTime:
-    {
-        const QDateTime dateTime = value.toDateTime();
-        if (!dateTime.isValid())
+        case QVariant::Bool:
+        case QVariant::Int:
+        case QVariant::UInt:
+        case QVariant::LongLong:
+        case QVariant::ULongLong:
+            return setExifTagLong(key, value.toInt(), withProgramId);
+        case QVariant::Double:
+        {
+            const Exiv2::Rational rational = rationalFromDouble(value.toDouble(), preferSmallDenominator);
+            return setExifTagRational(key, rational.first, rational.second, withProgramId);
+        }
+        case QVariant::List:
+        {
+            const Exiv2::Rational rational = rationalFromList(value.toList());
+            return setExifTagRational(key, rational.first, rational.second, withProgramId);
+        }
+        case QVariant::Char:
+        case QVariant::String:
+            return setExifTagString(key, value.toString(), withProgramId);
+        case QVariant::ByteArray:
+            return setExifTagData(key, value.toByteArray(), withProgramId);
+        case QVariant::Date:
+        case QVariant::DateTime:
+        {
+            const QDateTime dateTime = value.toDateTime();
+            if (!dateTime.isValid())
+                return false;
+            if (!setProgramId(withProgramId))
+                return false;
+            return d->guardedStep(QStringLiteral("Cannot set Date & Time in image using Exiv2 "), [&] {
+                readIntoDatum<Exiv2::ExifData, Exiv2::ExifKey>(d->exif(), keyString(key), exifDateTimeText(dateTime));
+            });
+        }
+        default:
             return false;
-        if (!setProgramId(withProgramId))
-            return false;
-        return d->guardedStep(QStringLiteral("Cannot set Date & Time in image using Exiv2 "), [&] {
-            readIntoDatum<Exiv2::ExifData, Exiv2::ExifKey>(d->exif(), keyString(key), exifDateTimeText(dateTime));
-        });
-    }
-    default:
-        return false;
     }
 }
 
@@ -312,32 +317,32 @@ QString Pictavo::createExifUserStringFromValue(const char* key, const QVariant& 
         Exiv2::Exifdatum datum(exifKey(key));
         switch (value.userType())
         {
-        case QVariant::Bool:
-        case QVariant::Int:
-        case QVariant::LongLong:
-        case QVariant::ULongLong:
-            datum = static_cast<int32_t>(value.toInt());
-            break;
-        case QVariant::UInt:
-            datum = static_cast<uint32_t>(value.toUInt());
-            break;
-        case QVariant::Double:
-            datum = rationalFromDouble(value.toDouble(), true);
-            break;
-        case QVariant::List:
-            datum = rationalFromList(value.toList());
-            break;
-        case QVariant::Char:
-        case QVariant::String:
-            datum = exifText(value.toString());
-            break;
-        case QVariant::Date:
-        case QVariant::DateTime:
-            if (value.toDateTime().isValid())
-                datum = exifDateTimeText(value.toDateTime());
-            break;
-        default:
-            break;   // no value: the engine refuses to print it
+            case QVariant::Bool:
+            case QVariant::Int:
+            case QVariant::LongLong:
+            case QVariant::ULongLong:
+                datum = static_cast<int32_t>(value.toInt());
+                break;
+            case QVariant::UInt:
+                datum = static_cast<uint32_t>(value.toUInt());
+                break;
+            case QVariant::Double:
+                datum = rationalFromDouble(value.toDouble(), true);
+                break;
+            case QVariant::List:
+                datum = rationalFromList(value.toList());
+                break;
+            case QVariant::Char:
+            case QVariant::String:
+                datum = exifText(value.toString());
+                break;
+            case QVariant::Date:
+            case QVariant::DateTime:
+                if (value.toDateTime().isValid())
+                    datum = exifDateTimeText(value.toDateTime());
+                break;
+            default:
+                break; // no value: the engine refuses to print it
         }
         return replacingLineBreaks(decodeExifText(printedValue(datum)), replaceLineBreaks);
     });
@@ -386,8 +391,8 @@ bool Pictavo::setExifComment(const QString& comment, bool withProgramId) const
 
     return d->guardedStep(QStringLiteral("Cannot set Exif Comment using Exiv2 "), [&] {
         // The prefix tells the engine how to store the comment value.
-        const bool asciiOnly = std::all_of(comment.cbegin(), comment.cend(),
-                                           [](QChar c) { return c.unicode() < 0x80; });
+        const bool asciiOnly =
+            std::all_of(comment.cbegin(), comment.cend(), [](QChar c) { return c.unicode() < 0x80; });
         const QByteArray text = asciiOnly ? QByteArray("charset=\"Ascii\" ") + comment.toLatin1()
                                           : QByteArray("charset=\"Unicode\" ") + comment.toUtf8();
         d->exif()["Exif.Photo.UserComment"] = std::string(text.constData());

@@ -45,7 +45,11 @@ QStringList readList(const Exiv2::IptcData& iptc, const char* key, bool replaceL
 }
 
 /// Which stored entries a list setter removes before adding the new ones.
-enum class Removal { OldOrNew, OldOnly };
+enum class Removal
+{
+    OldOrNew,
+    OldOnly
+};
 
 /// Replaces entries of the list @p key on a working copy, put in place only
 /// once every step has run, so a failure leaves the IPTC data as it was.
@@ -65,8 +69,8 @@ bool replaceList(Pictavo::Private& d, const QString& context, const char* key, i
             if (hasKey(*it, wanted))
             {
                 const QString text = decodeIptcText(it->toString(), true);
-                erase = oldEntries.contains(text, Qt::CaseSensitive) ||
-                        (removal == Removal::OldOrNew && newEntries.contains(text, Qt::CaseSensitive));
+                erase = oldEntries.contains(text, Qt::CaseSensitive)
+                        || (removal == Removal::OldOrNew && newEntries.contains(text, Qt::CaseSensitive));
             }
             it = erase ? work.erase(it) : it + 1;
         }
@@ -197,8 +201,7 @@ QString Pictavo::getIptcTagString(const char* key, bool replaceLineBreaks) const
         const auto it = iptc.findKey(engineKey);
         if (it == iptc.end())
             return QString();
-        return replacingLineBreaks(decodeIptcText(printedValue(*it), hasIptcUtf8Marker(iptc)),
-                                   replaceLineBreaks);
+        return replacingLineBreaks(decodeIptcText(printedValue(*it), hasIptcUtf8Marker(iptc)), replaceLineBreaks);
     });
 }
 
@@ -207,9 +210,8 @@ bool Pictavo::setIptcTagString(const char* key, const QString& value, bool withP
     if (!setProgramId(withProgramId))
         return false;
 
-    return d->guardedStep(QStringLiteral("Cannot set Iptc tag string into image using Exiv2 "), [&] {
-        setIptcUtf8Text(d->iptc(), key, value);
-    });
+    return d->guardedStep(QStringLiteral("Cannot set Iptc tag string into image using Exiv2 "),
+                          [&] { setIptcUtf8Text(d->iptc(), key, value); });
 }
 
 // ---------------------------------------------------------------------------
@@ -219,7 +221,7 @@ bool Pictavo::setIptcTagString(const char* key, const QString& value, bool withP
 QStringList Pictavo::getIptcTagsStringList(const char* key, bool replaceLineBreaks) const
 {
     return d->guarded(keyContext("Cannot find Iptc key '%1' into image using Exiv2 ", key), QStringList(),
-                   [&] { return readList(d->iptc(), key, replaceLineBreaks); });
+                      [&] { return readList(d->iptc(), key, replaceLineBreaks); });
 }
 
 bool Pictavo::setIptcTagsStringList(const char* key, int maxLength, const QStringList& oldEntries,
@@ -248,8 +250,7 @@ QStringList Pictavo::getIptcKeywords() const
     });
 }
 
-bool Pictavo::setIptcKeywords(const QStringList& oldKeywords, const QStringList& newKeywords,
-                              bool withProgramId) const
+bool Pictavo::setIptcKeywords(const QStringList& oldKeywords, const QStringList& newKeywords, bool withProgramId) const
 {
     if (!setProgramId(withProgramId))
         return false;
@@ -264,13 +265,11 @@ bool Pictavo::setIptcKeywords(const QStringList& oldKeywords, const QStringList&
 
 QStringList Pictavo::getIptcSubjects() const
 {
-    return d->guarded(QStringLiteral("Cannot get Iptc Subjects from image using Exiv2 "), QStringList(), [&] {
-        return readList(d->iptc(), "Iptc.Application2.Subject", false);
-    });
+    return d->guarded(QStringLiteral("Cannot get Iptc Subjects from image using Exiv2 "), QStringList(),
+                      [&] { return readList(d->iptc(), "Iptc.Application2.Subject", false); });
 }
 
-bool Pictavo::setIptcSubjects(const QStringList& oldSubjects, const QStringList& newSubjects,
-                              bool withProgramId) const
+bool Pictavo::setIptcSubjects(const QStringList& oldSubjects, const QStringList& newSubjects, bool withProgramId) const
 {
     if (!setProgramId(withProgramId))
         return false;
@@ -284,9 +283,8 @@ bool Pictavo::setIptcSubjects(const QStringList& oldSubjects, const QStringList&
 
 QStringList Pictavo::getIptcSubCategories() const
 {
-    return d->guarded(QStringLiteral("Cannot get Iptc Sub Categories from image using Exiv2 "), QStringList(), [&] {
-        return readList(d->iptc(), "Iptc.Application2.SuppCategory", false);
-    });
+    return d->guarded(QStringLiteral("Cannot get Iptc Sub Categories from image using Exiv2 "), QStringList(),
+                      [&] { return readList(d->iptc(), "Iptc.Application2.SuppCategory", false); });
 }
 
 bool Pictavo::setIptcSubCategories(const QStringList& oldCategories, const QStringList& newCategories,

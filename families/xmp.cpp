@@ -62,7 +62,7 @@ bool Pictavo::clearXmp() const
 {
     return d->guardedStep(QStringLiteral("Cannot clear Xmp data using Exiv2 "), [&] {
         d->xmp().clear();
-        d->xmp().setPacket(std::string());   // an unparsed packet kept from loading goes too
+        d->xmp().setPacket(std::string()); // an unparsed packet kept from loading goes too
     });
 }
 
@@ -70,18 +70,21 @@ QByteArray Pictavo::getXmp() const
 {
     // An engine error is reported only for metadata that came from a file;
     // for data from a buffer the empty result alone says it.
-    return d->guarded(QStringLiteral("Cannot get Xmp data using Exiv2 "), QByteArray(), [&] {
-        const Exiv2::XmpData& xmp = d->xmp();
-        if (xmp.empty())
-            return QByteArray();
-        std::string packet;
-        const XmpToolkitLock lock;
-        Exiv2::XmpParser::encode(packet, xmp, Exiv2::XmpParser::useCompactFormat, 0);
-        return QByteArray(packet.data(), static_cast<int>(packet.size()));
-    }, [&](const QString& context, const Exiv2::Error& error) {
-        if (!d->filePath.isEmpty())
-            reportEngineError(context, error);
-    });
+    return d->guarded(
+        QStringLiteral("Cannot get Xmp data using Exiv2 "), QByteArray(),
+        [&] {
+            const Exiv2::XmpData& xmp = d->xmp();
+            if (xmp.empty())
+                return QByteArray();
+            std::string packet;
+            const XmpToolkitLock lock;
+            Exiv2::XmpParser::encode(packet, xmp, Exiv2::XmpParser::useCompactFormat, 0);
+            return QByteArray(packet.data(), static_cast<int>(packet.size()));
+        },
+        [&](const QString& context, const Exiv2::Error& error) {
+            if (!d->filePath.isEmpty())
+                reportEngineError(context, error);
+        });
 }
 
 bool Pictavo::setXmp(const QByteArray& packet) const
@@ -89,15 +92,18 @@ bool Pictavo::setXmp(const QByteArray& packet) const
     if (packet.isEmpty())
         return false;
 
-    return d->guarded(QStringLiteral("Cannot set Xmp data using Exiv2 "), false, [&] {
-        const std::string bytes(packet.constData(), static_cast<size_t>(packet.size()));
-        const XmpToolkitLock lock;
-        takeEngineErrorMessage();
-        const bool decoded = Exiv2::XmpParser::decode(d->xmp(), bytes) == 0;
-        if (!decoded)   // no report line: the toolkit's reason goes to errorString() only
-            d->setError(QStringLiteral("Cannot set Xmp data: ") + QString::fromStdString(takeEngineErrorMessage()));
-        return decoded;
-    }, d->reportNotingFile(QtCriticalMsg));
+    return d->guarded(
+        QStringLiteral("Cannot set Xmp data using Exiv2 "), false,
+        [&] {
+            const std::string bytes(packet.constData(), static_cast<size_t>(packet.size()));
+            const XmpToolkitLock lock;
+            takeEngineErrorMessage();
+            const bool decoded = Exiv2::XmpParser::decode(d->xmp(), bytes) == 0;
+            if (!decoded) // no report line: the toolkit's reason goes to errorString() only
+                d->setError(QStringLiteral("Cannot set Xmp data: ") + QString::fromStdString(takeEngineErrorMessage()));
+            return decoded;
+        },
+        d->reportNotingFile(QtCriticalMsg));
 }
 
 // ---- Simple properties ----
@@ -125,8 +131,7 @@ bool Pictavo::setXmpTagString(const char* xmpTagName, const QString& value, bool
     });
 }
 
-bool Pictavo::setXmpTagString(const char* xmpTagName, const QString& value, XmpTagType type,
-                              bool withProgramId) const
+bool Pictavo::setXmpTagString(const char* xmpTagName, const QString& value, XmpTagType type, bool withProgramId) const
 {
     if (!setProgramId(withProgramId))
         return false;
@@ -209,11 +214,10 @@ bool Pictavo::setXmpTagStringListLangAlt(const char* xmpTagName, const LangTextM
     });
 }
 
-QString Pictavo::getXmpTagStringLangAlt(const char* xmpTagName, const QString& language,
-                                        bool replaceLineBreaks) const
+QString Pictavo::getXmpTagStringLangAlt(const char* xmpTagName, const QString& language, bool replaceLineBreaks) const
 {
     return d->guarded(keyContext(findKeyMessage, xmpTagName), QString(), [&] {
-        Exiv2::XmpKey validated(xmpTagName);   // an unknown prefix fails here
+        Exiv2::XmpKey validated(xmpTagName); // an unknown prefix fails here
         const std::string wanted(xmpTagName);
         // Looked up in the value's own map with an exact comparison: the
         // engine's per-element text carries no language, and its map
@@ -239,8 +243,7 @@ bool Pictavo::setXmpTagStringLangAlt(const char* xmpTagName, const QString& valu
         return false;
 
     return d->guardedStep(QStringLiteral("Cannot set Xmp tag string lang-alt into image using Exiv2 "), [&] {
-        const std::string entry =
-            langAltEntry(language.isEmpty() ? QStringLiteral("x-default") : language, value);
+        const std::string entry = langAltEntry(language.isEmpty() ? QStringLiteral("x-default") : language, value);
         // The whole new value is built before the old property goes, so a
         // failure while building leaves it as it was.
         const Engine::ValuePtr alternatives = Exiv2::Value::create(Exiv2::langAlt);
@@ -267,8 +270,8 @@ namespace
 
 /// Sets the first property @p key to an array of @p type holding @p items;
 /// an empty list removes the property.
-bool writeArray(const Pictavo& meta, Pictavo::Private& d, const char* key, const QStringList& items,
-                Exiv2::TypeId type, const QString& context)
+bool writeArray(const Pictavo& meta, Pictavo::Private& d, const char* key, const QStringList& items, Exiv2::TypeId type,
+                const QString& context)
 {
     if (items.isEmpty())
     {
@@ -334,8 +337,7 @@ bool Pictavo::addToXmpTagStringBag(const char* xmpTagName, const QStringList& it
     return setXmpTagStringBag(xmpTagName, merged, false);
 }
 
-bool Pictavo::removeFromXmpTagStringBag(const char* xmpTagName, const QStringList& items,
-                                        bool withProgramId) const
+bool Pictavo::removeFromXmpTagStringBag(const char* xmpTagName, const QStringList& items, bool withProgramId) const
 {
     if (!setProgramId(withProgramId))
         return false;
@@ -351,9 +353,9 @@ bool Pictavo::removeFromXmpTagStringBag(const char* xmpTagName, const QStringLis
 
 namespace
 {
-const char keywordsKey[]      = "Xmp.dc.subject";
+const char keywordsKey[] = "Xmp.dc.subject";
 const char subCategoriesKey[] = "Xmp.photoshop.SupplementalCategories";
-const char subjectsKey[]      = "Xmp.iptc.SubjectCode";
+const char subjectsKey[] = "Xmp.iptc.SubjectCode";
 } // namespace
 
 QStringList Pictavo::getXmpKeywords() const

@@ -10,9 +10,7 @@
 namespace Harness
 {
 
-inline void quietHandler(QtMsgType, const QMessageLogContext&, const QString&)
-{
-}
+inline void quietHandler(QtMsgType, const QMessageLogContext&, const QString&) {}
 
 inline void startFuzzing()
 {

@@ -22,18 +22,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     PictavoIface::Pictavo container;
     switch (data[0] % 3)
     {
-    case 0:
-        if (container.setExif(bytes))
-            container.setExif(container.getExifEncoded());
-        break;
-    case 1:
-        if (container.setIptc(bytes))
-            container.setIptc(container.getIptc());
-        break;
-    default:
-        if (container.setXmp(bytes))
-            container.setXmp(container.getXmp());
-        break;
+        case 0:
+            if (container.setExif(bytes))
+                container.setExif(container.getExifEncoded());
+            break;
+        case 1:
+            if (container.setIptc(bytes))
+                container.setIptc(container.getIptc());
+            break;
+        default:
+            if (container.setXmp(bytes))
+                container.setXmp(container.getXmp());
+            break;
     }
     Harness::readEverything(container);
     return 0;

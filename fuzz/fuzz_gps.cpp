@@ -43,8 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<int>(size));
     long parts[6] = {};
     char direction = 0;
-    if (Pictavo::convertFromGPSCoordinateString(text, &parts[0], &parts[1], &parts[2], &parts[3], &parts[4],
-                                                &parts[5], &direction))
+    if (Pictavo::convertFromGPSCoordinateString(text, &parts[0], &parts[1], &parts[2], &parts[3], &parts[4], &parts[5],
+                                                &direction))
         Pictavo::convertToGPSCoordinateString(parts[0], parts[1], parts[2], parts[3], parts[4], parts[5], direction);
     double degrees = 0;
     if (Pictavo::convertFromGPSCoordinateString(text, &degrees))

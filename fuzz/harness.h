@@ -156,10 +156,20 @@ inline QByteArray richFile(const QString& format, int width = 32, int height = 2
 /// Keys read by the per-key readers besides the ones the container lists.
 inline QList<const char*> probeKeys()
 {
-    return {"Exif.Image.Make", "Exif.Image.Orientation", "Exif.Photo.ExposureTime",
-            "Exif.Photo.UserComment", "Exif.GPSInfo.GPSLatitude", "Exif.Thumbnail.JPEGInterchangeFormat",
-            "Iptc.Application2.Keywords", "Iptc.Application2.Caption", "Iptc.Envelope.CharacterSet",
-            "Xmp.dc.title", "Xmp.dc.subject", "Xmp.dc.creator", "Xmp.xmp.Rating", "Xmp.xmp.CreateDate",
+    return {"Exif.Image.Make",
+            "Exif.Image.Orientation",
+            "Exif.Photo.ExposureTime",
+            "Exif.Photo.UserComment",
+            "Exif.GPSInfo.GPSLatitude",
+            "Exif.Thumbnail.JPEGInterchangeFormat",
+            "Iptc.Application2.Keywords",
+            "Iptc.Application2.Caption",
+            "Iptc.Envelope.CharacterSet",
+            "Xmp.dc.title",
+            "Xmp.dc.subject",
+            "Xmp.dc.creator",
+            "Xmp.xmp.Rating",
+            "Xmp.xmp.CreateDate",
             "Xmp.exif.GPSLatitude"};
 }
 

@@ -59,7 +59,8 @@ int main(int argc, char** argv)
         const QString name = format.toLower();
         const QByteArray rich = Harness::richFile(format);
         const QByteArray plain = format == QLatin1String("XMP")
-            ? QByteArray() : Harness::encoded(Harness::picture(8, 6), format.toLatin1().constData());
+                                     ? QByteArray()
+                                     : Harness::encoded(Harness::picture(8, 6), format.toLatin1().constData());
         for (const QDir& dir : {load, previews})
         {
             ok = ok && !rich.isEmpty() && writeSeed(dir, name + QLatin1String("-rich"), rich);

@@ -20,24 +20,24 @@ constexpr Elements identity = {1, 0, 0, 1};
 
 // Actions 1 to 7; 3 and 4 are no actions.
 constexpr Elements actionMatrices[] = {
-    {-1, 0, 0, 1},  // MirrorLeftRight
-    {1, 0, 0, -1},  // MirrorTopBottom
-    {1, 0, 0, 1},   // (3)
-    {1, 0, 0, 1},   // (4)
-    {0, 1, -1, 0},  // Turn90Clockwise
+    {-1, 0, 0, 1}, // MirrorLeftRight
+    {1, 0, 0, -1}, // MirrorTopBottom
+    {1, 0, 0, 1}, // (3)
+    {1, 0, 0, 1}, // (4)
+    {0, 1, -1, 0}, // Turn90Clockwise
     {-1, 0, 0, -1}, // Turn180
-    {0, -1, 1, 0},  // Turn270Clockwise
+    {0, -1, 1, 0}, // Turn270Clockwise
 };
 
 // Orientations 2 to 8.
 constexpr Elements orientationMatrices[] = {
-    {-1, 0, 0, 1},  // OrientationTopRight: mirror left-right
+    {-1, 0, 0, 1}, // OrientationTopRight: mirror left-right
     {-1, 0, 0, -1}, // OrientationBottomRight: turn 180
-    {1, 0, 0, -1},  // OrientationBottomLeft: mirror top-bottom
-    {0, 1, 1, 0},   // OrientationLeftTop: transpose
-    {0, 1, -1, 0},  // OrientationRightTop: turn 90 clockwise
+    {1, 0, 0, -1}, // OrientationBottomLeft: mirror top-bottom
+    {0, 1, 1, 0}, // OrientationLeftTop: transpose
+    {0, 1, -1, 0}, // OrientationRightTop: turn 90 clockwise
     {0, -1, -1, 0}, // OrientationRightBottom: transverse
-    {0, -1, 1, 0},  // OrientationLeftBottom: turn 270 clockwise
+    {0, -1, 1, 0}, // OrientationLeftBottom: turn 270 clockwise
 };
 
 template <size_t N>
@@ -57,10 +57,7 @@ int dot(int a, int b, int c, int d)
 
 } // namespace
 
-RotationMatrix::RotationMatrix()
-    : RotationMatrix(1, 0, 0, 1)
-{
-}
+RotationMatrix::RotationMatrix() : RotationMatrix(1, 0, 0, 1) {}
 
 RotationMatrix::RotationMatrix(TransformationAction action)
 {
@@ -74,10 +71,7 @@ RotationMatrix::RotationMatrix(Pictavo::ImageOrientation orientation)
     set(e.m11, e.m12, e.m21, e.m22);
 }
 
-RotationMatrix::RotationMatrix(int a11, int a12, int a21, int a22)
-    : m11(a11), m12(a12), m21(a21), m22(a22)
-{
-}
+RotationMatrix::RotationMatrix(int a11, int a12, int a21, int a22) : m11(a11), m12(a12), m21(a21), m22(a22) {}
 
 void RotationMatrix::set(int a11, int a12, int a21, int a22)
 {
@@ -94,8 +88,8 @@ bool RotationMatrix::isNoTransform() const
 
 RotationMatrix& RotationMatrix::operator*=(const RotationMatrix& b)
 {
-    set(dot(b.m11, m11, b.m12, m21), dot(b.m11, m12, b.m12, m22),
-        dot(b.m21, m11, b.m22, m21), dot(b.m21, m12, b.m22, m22));
+    set(dot(b.m11, m11, b.m12, m21), dot(b.m11, m12, b.m12, m22), dot(b.m21, m11, b.m22, m21),
+        dot(b.m21, m12, b.m22, m22));
     return *this;
 }
 
@@ -132,22 +126,22 @@ QList<RotationMatrix::TransformationAction> RotationMatrix::transformations() co
     // turn followed by a mirroring, the same order as toTransform() uses.
     switch (exifOrientation())
     {
-    case Pictavo::OrientationTopRight:
-        return {MirrorLeftRight};
-    case Pictavo::OrientationBottomRight:
-        return {Turn180};
-    case Pictavo::OrientationBottomLeft:
-        return {MirrorTopBottom};
-    case Pictavo::OrientationLeftTop:
-        return {Turn90Clockwise, MirrorLeftRight};
-    case Pictavo::OrientationRightTop:
-        return {Turn90Clockwise};
-    case Pictavo::OrientationRightBottom:
-        return {Turn90Clockwise, MirrorTopBottom};
-    case Pictavo::OrientationLeftBottom:
-        return {Turn270Clockwise};
-    default:
-        return {};
+        case Pictavo::OrientationTopRight:
+            return {MirrorLeftRight};
+        case Pictavo::OrientationBottomRight:
+            return {Turn180};
+        case Pictavo::OrientationBottomLeft:
+            return {MirrorTopBottom};
+        case Pictavo::OrientationLeftTop:
+            return {Turn90Clockwise, MirrorLeftRight};
+        case Pictavo::OrientationRightTop:
+            return {Turn90Clockwise};
+        case Pictavo::OrientationRightBottom:
+            return {Turn90Clockwise, MirrorTopBottom};
+        case Pictavo::OrientationLeftBottom:
+            return {Turn270Clockwise};
+        default:
+            return {};
     }
 }
 
@@ -176,31 +170,31 @@ QTransform RotationMatrix::toTransform(Pictavo::ImageOrientation orientation)
     QTransform transform;
     switch (orientation)
     {
-    case Pictavo::OrientationTopRight:
-        transform.scale(-1, 1);
-        break;
-    case Pictavo::OrientationBottomRight:
-        transform.rotate(180);
-        break;
-    case Pictavo::OrientationBottomLeft:
-        transform.scale(1, -1);
-        break;
-    case Pictavo::OrientationLeftTop:
-        transform.scale(-1, 1);
-        transform.rotate(90);
-        break;
-    case Pictavo::OrientationRightTop:
-        transform.rotate(90);
-        break;
-    case Pictavo::OrientationRightBottom:
-        transform.scale(1, -1);
-        transform.rotate(90);
-        break;
-    case Pictavo::OrientationLeftBottom:
-        transform.rotate(270);
-        break;
-    default:
-        break;
+        case Pictavo::OrientationTopRight:
+            transform.scale(-1, 1);
+            break;
+        case Pictavo::OrientationBottomRight:
+            transform.rotate(180);
+            break;
+        case Pictavo::OrientationBottomLeft:
+            transform.scale(1, -1);
+            break;
+        case Pictavo::OrientationLeftTop:
+            transform.scale(-1, 1);
+            transform.rotate(90);
+            break;
+        case Pictavo::OrientationRightTop:
+            transform.rotate(90);
+            break;
+        case Pictavo::OrientationRightBottom:
+            transform.scale(1, -1);
+            transform.rotate(90);
+            break;
+        case Pictavo::OrientationLeftBottom:
+            transform.rotate(270);
+            break;
+        default:
+            break;
     }
     return transform;
 }

@@ -21,9 +21,19 @@ namespace
 // (and the file's bytes). Others (PSD, EPS, the BMFF family) list previews
 // found while their structure is read, so they are read again.
 const char* const previewsFromMetadata[] = {
-    "image/jpeg", "image/tiff", "image/png", "image/webp", "image/x-canon-cr2", "image/x-nikon-nef",
-    "image/x-sony-arw", "image/x-pentax-pef", "image/x-samsung-srw", "image/x-olympus-orf",
-    "image/x-panasonic-rw2", "image/x-epson-erf", "image/x-kodak-dcr",
+    "image/jpeg",
+    "image/tiff",
+    "image/png",
+    "image/webp",
+    "image/x-canon-cr2",
+    "image/x-nikon-nef",
+    "image/x-sony-arw",
+    "image/x-pentax-pef",
+    "image/x-samsung-srw",
+    "image/x-olympus-orf",
+    "image/x-panasonic-rw2",
+    "image/x-epson-erf",
+    "image/x-kodak-dcr",
 };
 
 bool takesPreviewsFromMetadata(const std::string& mimeType)
@@ -88,13 +98,13 @@ public:
     // Declared in the order of their lifetimes: the engine reads the bytes of
     // a memory image for as long as the image lives, and the manager refers
     // to the image, so members are destroyed manager first, bytes last.
-    QByteArray                             bytes;
-    Engine::ImagePtr                       image;
+    QByteArray bytes;
+    Engine::ImagePtr image;
     std::unique_ptr<Exiv2::PreviewManager> manager;
-    QList<Exiv2::PreviewProperties>        properties;
+    QList<Exiv2::PreviewProperties> properties;
     /// The main image's size as its container read it; invalid when the
     /// image was read here.
-    QSize                                  size{-1, -1};
+    QSize size{-1, -1};
 };
 
 namespace
@@ -104,14 +114,12 @@ const QString loadContext = QStringLiteral("Cannot load metadata using Exiv2 ");
 
 } // namespace
 
-PictavoPreviews::PictavoPreviews(const QString& filePath)
-    : d(new PreviewsRecord)
+PictavoPreviews::PictavoPreviews(const QString& filePath) : d(new PreviewsRecord)
 {
     guardedStep(loadContext, [&] { d->load(Engine::openLocalFile(filePath)); });
 }
 
-PictavoPreviews::PictavoPreviews(const QByteArray& imageBytes)
-    : d(new PreviewsRecord)
+PictavoPreviews::PictavoPreviews(const QByteArray& imageBytes) : d(new PreviewsRecord)
 {
     // A deep copy, not a shared one: an array made with QByteArray::fromRawData
     // shares the caller's memory, which the caller may free while the engine
@@ -120,8 +128,7 @@ PictavoPreviews::PictavoPreviews(const QByteArray& imageBytes)
     guardedStep(loadContext, [&] { d->load(Engine::openMemory(d->bytes)); });
 }
 
-PictavoPreviews::PictavoPreviews(const Pictavo& container)
-    : d(new PreviewsRecord)
+PictavoPreviews::PictavoPreviews(const Pictavo& container) : d(new PreviewsRecord)
 {
     guardedStep(loadContext, [&] { d->loadFrom(*container.d); });
 }

@@ -68,7 +68,7 @@ bool Pictavo::setExifThumbnail(const QImage& thumbnail, bool withProgramId) cons
 bool Pictavo::removeExifThumbnail() const
 {
     return d->guardedStep(QStringLiteral("Cannot remove Exif Thumbnail using Exiv2 "),
-                       [&] { Exiv2::ExifThumb(d->exif()).erase(); });
+                          [&] { Exiv2::ExifThumb(d->exif()).erase(); });
 }
 
 bool Pictavo::setTiffThumbnail(const QImage& thumbnail, bool withProgramId) const
@@ -108,10 +108,10 @@ bool Pictavo::setTiffThumbnail(const QImage& thumbnail, bool withProgramId) cons
         Exiv2::ULongValue offset;
         offset.read("0");
         offset.setDataArea(reinterpret_cast<const Exiv2::byte*>(jpeg.constData()), jpeg.size());
-        exif["Exif.SubImage1.JPEGInterchangeFormat"]       = offset;
+        exif["Exif.SubImage1.JPEGInterchangeFormat"] = offset;
         exif["Exif.SubImage1.JPEGInterchangeFormatLength"] = static_cast<uint32_t>(jpeg.size());
-        exif["Exif.SubImage1.Compression"]                 = static_cast<uint16_t>(6);
-        exif["Exif.SubImage1.NewSubfileType"]              = static_cast<uint32_t>(1);
+        exif["Exif.SubImage1.Compression"] = static_cast<uint16_t>(6);
+        exif["Exif.SubImage1.NewSubfileType"] = static_cast<uint32_t>(1);
         return true;
     });
 }

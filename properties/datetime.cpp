@@ -30,30 +30,31 @@ struct ExifDateKeys
     const char* offset;
 };
 
-const ExifDateKeys exifOriginal  = {"Exif.Photo.DateTimeOriginal", "Exif.Photo.SubSecTimeOriginal",
-                                    "Exif.Photo.OffsetTimeOriginal"};
+const ExifDateKeys exifOriginal = {"Exif.Photo.DateTimeOriginal", "Exif.Photo.SubSecTimeOriginal",
+                                   "Exif.Photo.OffsetTimeOriginal"};
 const ExifDateKeys exifDigitized = {"Exif.Photo.DateTimeDigitized", "Exif.Photo.SubSecTimeDigitized",
                                     "Exif.Photo.OffsetTimeDigitized"};
-const ExifDateKeys exifModified  = {"Exif.Image.DateTime", "Exif.Photo.SubSecTime", "Exif.Photo.OffsetTime"};
+const ExifDateKeys exifModified = {"Exif.Image.DateTime", "Exif.Photo.SubSecTime", "Exif.Photo.OffsetTime"};
 
 // Creation sources in the order of trust: the camera's own Exif first, then
 // what applications put into XMP, IPTC last.
 const ExifDateKeys* const exifCreationKeys[] = {&exifOriginal, &exifDigitized, &exifModified};
 const char* const xmpCreationKeys[] = {
-    "Xmp.exif.DateTimeOriginal", "Xmp.exif.DateTimeDigitized", "Xmp.photoshop.DateCreated",
-    "Xmp.xmp.CreateDate",        "Xmp.tiff.DateTime",          "Xmp.xmp.ModifyDate",
-    "Xmp.xmp.MetadataDate",      "Xmp.video.DateTimeOriginal", "Xmp.video.DateUTC",
+    "Xmp.exif.DateTimeOriginal",  "Xmp.exif.DateTimeDigitized",  "Xmp.photoshop.DateCreated",
+    "Xmp.xmp.CreateDate",         "Xmp.tiff.DateTime",           "Xmp.xmp.ModifyDate",
+    "Xmp.xmp.MetadataDate",       "Xmp.video.DateTimeOriginal",  "Xmp.video.DateUTC",
     "Xmp.video.ModificationDate", "Xmp.video.DateTimeDigitized",
 };
 
 // The XMP keys the setter writes, in its order; the digitization ones apart.
 const char* const xmpWrittenKeys[] = {
-    "Xmp.exif.DateTimeOriginal", "Xmp.photoshop.DateCreated", "Xmp.tiff.DateTime",
-    "Xmp.xmp.CreateDate",        "Xmp.xmp.MetadataDate",      "Xmp.xmp.ModifyDate",
-    "Xmp.video.DateTimeOriginal", "Xmp.video.DateUTC",        "Xmp.video.ModificationDate",
+    "Xmp.exif.DateTimeOriginal",  "Xmp.photoshop.DateCreated", "Xmp.tiff.DateTime",
+    "Xmp.xmp.CreateDate",         "Xmp.xmp.MetadataDate",      "Xmp.xmp.ModifyDate",
+    "Xmp.video.DateTimeOriginal", "Xmp.video.DateUTC",         "Xmp.video.ModificationDate",
 };
 const char* const xmpDigitizedKeys[] = {
-    "Xmp.exif.DateTimeDigitized", "Xmp.video.DateTimeDigitized",
+    "Xmp.exif.DateTimeDigitized",
+    "Xmp.video.DateTimeDigitized",
 };
 
 struct IptcDateTimeKeys
@@ -62,9 +63,8 @@ struct IptcDateTimeKeys
     const char* time;
 };
 
-const IptcDateTimeKeys iptcCreated   = {"Iptc.Application2.DateCreated", "Iptc.Application2.TimeCreated"};
-const IptcDateTimeKeys iptcDigitized = {"Iptc.Application2.DigitizationDate",
-                                        "Iptc.Application2.DigitizationTime"};
+const IptcDateTimeKeys iptcCreated = {"Iptc.Application2.DateCreated", "Iptc.Application2.TimeCreated"};
+const IptcDateTimeKeys iptcDigitized = {"Iptc.Application2.DigitizationDate", "Iptc.Application2.DigitizationTime"};
 
 /// The engine's own text of the first datum with @p key, as Latin-1; null
 /// when there is none.
@@ -409,9 +409,8 @@ void mergeExifDateCompanions(Exiv2::ExifData& target, const Exiv2::ExifData& sou
 
 QDateTime Pictavo::getImageDateTime() const
 {
-    return d->guarded(QStringLiteral("Cannot parse Exif date & time tag using Exiv2 "), QDateTime(), [&] {
-        return creation(d->exif(), d->xmp(), d->iptc()).value;
-    });
+    return d->guarded(QStringLiteral("Cannot parse Exif date & time tag using Exiv2 "), QDateTime(),
+                      [&] { return creation(d->exif(), d->xmp(), d->iptc()).value; });
 }
 
 QDateTime Pictavo::getImageDateTimeWithOffset() const
@@ -457,9 +456,9 @@ bool Pictavo::setImageDateTime(const QDateTime& dateTime, bool includeDigitized,
         // machine's offset at that date, so the instant is the one meant.
         const QTime time = recorded.time();
         const std::string iptcDate = latin1Text(recorded.date().toString(Qt::ISODate));
-        const std::string iptcTime = QString::asprintf("%02d:%02d:%02d", time.hour(), time.minute(), time.second())
-                                         .toStdString()
-                                     + offsetText(qRound(recorded.offsetFromUtc() / 60.0) * 60);
+        const std::string iptcTime =
+            QString::asprintf("%02d:%02d:%02d", time.hour(), time.minute(), time.second()).toStdString()
+            + offsetText(qRound(recorded.offsetFromUtc() / 60.0) * 60);
         Exiv2::IptcData& iptc = d->iptc();
         iptc[iptcCreated.date] = iptcDate;
         iptc[iptcCreated.time] = iptcTime;
@@ -473,9 +472,8 @@ bool Pictavo::setImageDateTime(const QDateTime& dateTime, bool includeDigitized,
 
 QDateTime Pictavo::getDigitizationDateTime(bool useCreationIfMissing) const
 {
-    const QDateTime found = d->guarded(
-        QStringLiteral("Cannot parse Exif digitization date & time tag using Exiv2 "), QDateTime(),
-        [&] { return digitization(d->exif(), d->xmp(), d->iptc()).value; });
+    const QDateTime found = d->guarded(QStringLiteral("Cannot parse Exif digitization date & time tag using Exiv2 "),
+                                       QDateTime(), [&] { return digitization(d->exif(), d->xmp(), d->iptc()).value; });
 
     if (found.isValid())
         return found;
@@ -484,12 +482,12 @@ QDateTime Pictavo::getDigitizationDateTime(bool useCreationIfMissing) const
 
 QDateTime Pictavo::getDigitizationDateTimeWithOffset(bool useCreationIfMissing) const
 {
-    const QDateTime found = d->guarded(
-        QStringLiteral("Cannot parse Exif digitization date & time tag using Exiv2 "), QDateTime(), [&] {
-        const Exiv2::ExifData& exif = d->exif();
-        const Exiv2::IptcData& iptc = d->iptc();
-        return completed(digitization(exif, d->xmp(), iptc), exif, iptc);
-    });
+    const QDateTime found =
+        d->guarded(QStringLiteral("Cannot parse Exif digitization date & time tag using Exiv2 "), QDateTime(), [&] {
+            const Exiv2::ExifData& exif = d->exif();
+            const Exiv2::IptcData& iptc = d->iptc();
+            return completed(digitization(exif, d->xmp(), iptc), exif, iptc);
+        });
 
     if (found.isValid())
         return found;

@@ -11,7 +11,6 @@
 #include "core/comments_p.h"
 #include "core/pictavo_p.h"
 
-
 #include <string>
 
 namespace PictavoIface
@@ -27,8 +26,8 @@ struct TextField
 {
     const char* xmp;
     const char* iptc;
-    int iptcBytes;      ///< the IPTC standard's longest value, in bytes
-    const char* exif;   ///< null when Exif has no such text
+    int iptcBytes; ///< the IPTC standard's longest value, in bytes
+    const char* exif; ///< null when Exif has no such text
 };
 
 const TextField titleField = {"Xmp.dc.title", "Iptc.Application2.ObjectName", 64, nullptr};
@@ -182,7 +181,7 @@ void writeText(Pictavo::Private& d, const TextField& field, const QString& text,
 QString Pictavo::getImageTitle(const QString& language) const
 {
     return d->guarded(QStringLiteral("Cannot get image title using Exiv2 "), QString(),
-                   [&] { return readText(*d, titleField, language); });
+                      [&] { return readText(*d, titleField, language); });
 }
 
 bool Pictavo::setImageTitle(const QString& title, const QString& language, bool withProgramId) const
@@ -190,13 +189,13 @@ bool Pictavo::setImageTitle(const QString& title, const QString& language, bool 
     if (!setProgramId(withProgramId))
         return false;
     return d->guardedStep(QStringLiteral("Cannot set image title using Exiv2 "),
-                       [&] { writeText(*d, titleField, title, language); });
+                          [&] { writeText(*d, titleField, title, language); });
 }
 
 QString Pictavo::getImageDescription(const QString& language) const
 {
     return d->guarded(QStringLiteral("Cannot get image description using Exiv2 "), QString(),
-                   [&] { return readText(*d, descriptionField, language); });
+                      [&] { return readText(*d, descriptionField, language); });
 }
 
 bool Pictavo::setImageDescription(const QString& description, const QString& language, bool withProgramId) const
@@ -204,7 +203,7 @@ bool Pictavo::setImageDescription(const QString& description, const QString& lan
     if (!setProgramId(withProgramId))
         return false;
     return d->guardedStep(QStringLiteral("Cannot set image description using Exiv2 "),
-                       [&] { writeText(*d, descriptionField, description, language); });
+                          [&] { writeText(*d, descriptionField, description, language); });
 }
 
 } // namespace PictavoIface

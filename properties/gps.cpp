@@ -21,16 +21,20 @@ const QString readContext = QStringLiteral("Cannot get GPS tag using Exiv2 ");
 
 // Every GPS property of the XMP Exif schema.
 const char* const xmpGpsKeys[] = {
-    "Xmp.exif.GPSLatitudeRef",  "Xmp.exif.GPSLongitudeRef",    "Xmp.exif.GPSVersionID",
-    "Xmp.exif.GPSLatitude",     "Xmp.exif.GPSLongitude",       "Xmp.exif.GPSAltitudeRef",
-    "Xmp.exif.GPSAltitude",     "Xmp.exif.GPSTimeStamp",       "Xmp.exif.GPSSatellites",
-    "Xmp.exif.GPSStatus",       "Xmp.exif.GPSMeasureMode",     "Xmp.exif.GPSDOP",
-    "Xmp.exif.GPSSpeedRef",     "Xmp.exif.GPSSpeed",           "Xmp.exif.GPSTrackRef",
-    "Xmp.exif.GPSTrack",        "Xmp.exif.GPSImgDirectionRef", "Xmp.exif.GPSImgDirection",
-    "Xmp.exif.GPSMapDatum",     "Xmp.exif.GPSDestLatitude",    "Xmp.exif.GPSDestLongitude",
-    "Xmp.exif.GPSDestBearingRef", "Xmp.exif.GPSDestBearing",   "Xmp.exif.GPSDestDistanceRef",
-    "Xmp.exif.GPSDestDistance", "Xmp.exif.GPSProcessingMethod", "Xmp.exif.GPSAreaInformation",
-    "Xmp.exif.GPSDifferential",
+    "Xmp.exif.GPSLatitudeRef",     "Xmp.exif.GPSLongitudeRef",
+    "Xmp.exif.GPSVersionID",       "Xmp.exif.GPSLatitude",
+    "Xmp.exif.GPSLongitude",       "Xmp.exif.GPSAltitudeRef",
+    "Xmp.exif.GPSAltitude",        "Xmp.exif.GPSTimeStamp",
+    "Xmp.exif.GPSSatellites",      "Xmp.exif.GPSStatus",
+    "Xmp.exif.GPSMeasureMode",     "Xmp.exif.GPSDOP",
+    "Xmp.exif.GPSSpeedRef",        "Xmp.exif.GPSSpeed",
+    "Xmp.exif.GPSTrackRef",        "Xmp.exif.GPSTrack",
+    "Xmp.exif.GPSImgDirectionRef", "Xmp.exif.GPSImgDirection",
+    "Xmp.exif.GPSMapDatum",        "Xmp.exif.GPSDestLatitude",
+    "Xmp.exif.GPSDestLongitude",   "Xmp.exif.GPSDestBearingRef",
+    "Xmp.exif.GPSDestBearing",     "Xmp.exif.GPSDestDistanceRef",
+    "Xmp.exif.GPSDestDistance",    "Xmp.exif.GPSProcessingMethod",
+    "Xmp.exif.GPSAreaInformation", "Xmp.exif.GPSDifferential",
 };
 
 /// One coordinate's keys and the letter that makes it negative.
@@ -42,8 +46,8 @@ struct CoordinateKeys
     char negative;
 };
 
-const CoordinateKeys latitudeKeys  = {"Xmp.exif.GPSLatitude", "Exif.GPSInfo.GPSLatitudeRef",
-                                      "Exif.GPSInfo.GPSLatitude", 'S'};
+const CoordinateKeys latitudeKeys = {"Xmp.exif.GPSLatitude", "Exif.GPSInfo.GPSLatitudeRef", "Exif.GPSInfo.GPSLatitude",
+                                     'S'};
 const CoordinateKeys longitudeKeys = {"Xmp.exif.GPSLongitude", "Exif.GPSInfo.GPSLongitudeRef",
                                       "Exif.GPSInfo.GPSLongitude", 'W'};
 
@@ -90,8 +94,7 @@ std::string exifCoordinate(double decimalDegrees)
 
 /// A latitude or longitude: the XMP coordinate text, else the Exif triple
 /// and its reference letter.
-bool readCoordinate(const Pictavo& meta, Pictavo::Private& d, const CoordinateKeys& keys,
-                           double* coordinate)
+bool readCoordinate(const Pictavo& meta, Pictavo::Private& d, const CoordinateKeys& keys, double* coordinate)
 {
     if (!coordinate)
         return false;

@@ -60,7 +60,7 @@ long toLong(const QString& field)
 
 void Pictavo::convertToRational(double value, long* numerator, long* denominator, int decimals)
 {
-    const double whole    = std::trunc(value);
+    const double whole = std::trunc(value);
     const double fraction = value - whole;
     double d = std::pow(10.0, decimals);
     double n = whole * d + std::round(fraction * d);
@@ -71,7 +71,7 @@ void Pictavo::convertToRational(double value, long* numerator, long* denominator
     // form overflows is merely too large: it clamps like any other.
     if (!std::isfinite(value) || !std::isfinite(d) || d <= 0)
     {
-        *numerator   = 0;
+        *numerator = 0;
         *denominator = 1;
         return;
     }
@@ -90,7 +90,7 @@ void Pictavo::convertToRational(double value, long* numerator, long* denominator
 
     const long den = saturated<int32_t>(d);
     // Only a negative count of decimals leaves a power of ten below 1 here.
-    *numerator   = den > 0 ? saturated<int32_t>(n) : 0;
+    *numerator = den > 0 ? saturated<int32_t>(n) : 0;
     *denominator = den > 0 ? den : 1;
 }
 
@@ -98,28 +98,28 @@ void Pictavo::convertToRationalSmallDenominator(double value, long* numerator, l
 {
     if (!std::isfinite(value))
     {
-        *numerator   = 0;
+        *numerator = 0;
         *denominator = 1;
         return;
     }
 
     const double magnitude = std::fabs(value);
-    const double whole     = std::trunc(magnitude);
-    const double fraction  = magnitude - whole;
-    const long   sign      = value < 0 ? -1 : 1;
+    const double whole = std::trunc(magnitude);
+    const double fraction = magnitude - whole;
+    const long sign = value < 0 ? -1 : 1;
 
     if (fraction == 0)
     {
-        *numerator   = sign * saturated<long>(whole);
+        *numerator = sign * saturated<long>(whole);
         *denominator = 1;
         return;
     }
 
     // The fraction i/c closest to the fractional part, for numerators i up to
     // 499; the first one within rounding error ends the search.
-    long   bestNumerator   = 0;
-    long   bestDenominator = 1;
-    double bestError       = fraction;
+    long bestNumerator = 0;
+    long bestDenominator = 1;
+    double bestError = fraction;
     const double tolerance = 2 * fraction * std::numeric_limits<double>::epsilon();
     for (int i = 1; i < 500; ++i)
     {
@@ -131,13 +131,13 @@ void Pictavo::convertToRationalSmallDenominator(double value, long* numerator, l
             convertToRational(value, numerator, denominator, 5);
             return;
         }
-        const int    c     = static_cast<int>(candidate);
+        const int c = static_cast<int>(candidate);
         const double error = std::fabs(static_cast<double>(i) / c - fraction);
         if (error < bestError)
         {
-            bestNumerator   = i;
+            bestNumerator = i;
             bestDenominator = c;
-            bestError       = error;
+            bestError = error;
             if (error <= tolerance)
                 break;
         }
@@ -148,13 +148,12 @@ void Pictavo::convertToRationalSmallDenominator(double value, long* numerator, l
         convertToRational(value, numerator, denominator, 5);
         return;
     }
-    *numerator   = sign * (bestDenominator * static_cast<long>(whole) + bestNumerator);
+    *numerator = sign * (bestDenominator * static_cast<long>(whole) + bestNumerator);
     *denominator = bestDenominator;
 }
 
-QString Pictavo::convertToGPSCoordinateString(long degreesNumerator, long degreesDenominator,
-                                              long minutesNumerator, long minutesDenominator,
-                                              long secondsNumerator, long secondsDenominator,
+QString Pictavo::convertToGPSCoordinateString(long degreesNumerator, long degreesDenominator, long minutesNumerator,
+                                              long minutesDenominator, long secondsNumerator, long secondsDenominator,
                                               char direction)
 {
     const QChar letter = QLatin1Char(direction);
@@ -177,15 +176,11 @@ QString Pictavo::convertToGPSCoordinateString(long degreesNumerator, long degree
     if (degreesDenominator == 0 || minutesDenominator == 0 || secondsDenominator == 0)
         return QString();
 
-    const double degrees      = static_cast<double>(degreesNumerator) / degreesDenominator;
+    const double degrees = static_cast<double>(degreesNumerator) / degreesDenominator;
     const double wholeDegrees = std::trunc(degrees);
-    const double minutes      = static_cast<double>(minutesNumerator) / minutesDenominator
-                           + (degrees - wholeDegrees) * 60
+    const double minutes = static_cast<double>(minutesNumerator) / minutesDenominator + (degrees - wholeDegrees) * 60
                            + (static_cast<double>(secondsNumerator) / secondsDenominator) / 60;
-    return QStringLiteral("%1,%2%3")
-        .arg(saturated<long>(wholeDegrees))
-        .arg(minutesText(minutes))
-        .arg(letter);
+    return QStringLiteral("%1,%2%3").arg(saturated<long>(wholeDegrees)).arg(minutesText(minutes)).arg(letter);
 }
 
 QString Pictavo::convertToGPSCoordinateString(bool forLatitude, double decimalDegrees)
@@ -195,19 +190,17 @@ QString Pictavo::convertToGPSCoordinateString(bool forLatitude, double decimalDe
         return QString();
 
     const double magnitude = std::fabs(decimalDegrees);
-    const int    degrees   = static_cast<int>(std::floor(magnitude));
-    const double minutes   = (magnitude - degrees) * 60;
+    const int degrees = static_cast<int>(std::floor(magnitude));
+    const double minutes = (magnitude - degrees) * 60;
     return QStringLiteral("%1,%2%3")
         .arg(degrees)
         .arg(QString::number(minutes, 'f', 8))
         .arg(QLatin1Char(directionLetter(forLatitude, decimalDegrees)));
 }
 
-bool Pictavo::convertFromGPSCoordinateString(const QString& text,
-                                             long* degreesNumerator, long* degreesDenominator,
-                                             long* minutesNumerator, long* minutesDenominator,
-                                             long* secondsNumerator, long* secondsDenominator,
-                                             char* direction)
+bool Pictavo::convertFromGPSCoordinateString(const QString& text, long* degreesNumerator, long* degreesDenominator,
+                                             long* minutesNumerator, long* minutesDenominator, long* secondsNumerator,
+                                             long* secondsDenominator, char* direction)
 {
     if (text.isEmpty())
         return false;
@@ -215,21 +208,21 @@ bool Pictavo::convertFromGPSCoordinateString(const QString& text,
     const QStringList parts = splitCoordinate(text, direction);
     if (parts.size() == 3)
     {
-        *degreesNumerator   = toLong(parts[0]);
+        *degreesNumerator = toLong(parts[0]);
         *degreesDenominator = 1;
-        *minutesNumerator   = toLong(parts[1]);
+        *minutesNumerator = toLong(parts[1]);
         *minutesDenominator = 1;
-        *secondsNumerator   = toLong(parts[2]);
+        *secondsNumerator = toLong(parts[2]);
         *secondsDenominator = 1;
         return true;
     }
     if (parts.size() == 2)
     {
-        *degreesNumerator   = toLong(parts[0]);
+        *degreesNumerator = toLong(parts[0]);
         *degreesDenominator = 1;
-        *minutesNumerator   = saturated<long>(std::round(parts[1].toDouble() * 1000000));
+        *minutesNumerator = saturated<long>(std::round(parts[1].toDouble() * 1000000));
         *minutesDenominator = 1000000;
-        *secondsNumerator   = 0;
+        *secondsNumerator = 0;
         *secondsDenominator = 1;
         return true;
     }
@@ -255,8 +248,8 @@ bool Pictavo::convertFromGPSCoordinateString(const QString& text, double* decima
     return true;
 }
 
-bool Pictavo::convertToUserPresentableNumbers(const QString& text, int* degrees, int* minutes,
-                                              double* seconds, char* direction)
+bool Pictavo::convertToUserPresentableNumbers(const QString& text, int* degrees, int* minutes, double* seconds,
+                                              char* direction)
 {
     if (text.isEmpty())
         return false;
@@ -280,9 +273,8 @@ bool Pictavo::convertToUserPresentableNumbers(const QString& text, int* degrees,
     return false;
 }
 
-void Pictavo::convertToUserPresentableNumbers(bool forLatitude, double decimalDegrees,
-                                              int* degrees, int* minutes, double* seconds,
-                                              char* direction)
+void Pictavo::convertToUserPresentableNumbers(bool forLatitude, double decimalDegrees, int* degrees, int* minutes,
+                                              double* seconds, char* direction)
 {
     *direction = directionLetter(forLatitude, decimalDegrees);
     if (!std::isfinite(decimalDegrees))
@@ -292,9 +284,9 @@ void Pictavo::convertToUserPresentableNumbers(bool forLatitude, double decimalDe
         *seconds = 0;
         return;
     }
-    const double magnitude    = std::fabs(decimalDegrees);
+    const double magnitude = std::fabs(decimalDegrees);
     const double wholeDegrees = std::floor(magnitude);
-    const double m            = (magnitude - wholeDegrees) * 60;
+    const double m = (magnitude - wholeDegrees) * 60;
     const double wholeMinutes = std::floor(m);
     *degrees = saturated<int>(wholeDegrees);
     *minutes = saturated<int>(wholeMinutes);

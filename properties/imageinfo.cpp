@@ -32,7 +32,6 @@ const SizeKeys xmpSizeKeys[] = {
     {"Xmp.exif.PixelXDimension", "Xmp.exif.PixelYDimension"},
 };
 
-
 /// Writes a program name or version to IPTC. Plain ASCII reads the same in
 /// every character set and leaves the file's marker alone. Other text is
 /// written as UTF-8 and announced by the marker, as every IPTC text write of
@@ -114,9 +113,9 @@ Pictavo::ImageColorWorkSpace Pictavo::getImageColorWorkSpace() const
     {
         // The stored number: the printed form of this property is a word
         // ("sRGB"). Failures are reported as the XMP key look-up reports them.
-        const QString xmpValue = d->guarded(
-            keyContext("Cannot find Xmp key '%1' into image using Exiv2 ", "Xmp.exif.ColorSpace"), QString(),
-            [&] { return xmpStoredText(d->xmp(), "Xmp.exif.ColorSpace"); });
+        const QString xmpValue =
+            d->guarded(keyContext("Cannot find Xmp key '%1' into image using Exiv2 ", "Xmp.exif.ColorSpace"), QString(),
+                       [&] { return xmpStoredText(d->xmp(), "Xmp.exif.ColorSpace"); });
         if (!xmpValue.isNull())
             v = xmpValue.toInt();
     }

@@ -10,7 +10,6 @@
 
 #include <QDebug>
 
-
 namespace PictavoIface
 {
 

@@ -14,11 +14,11 @@ namespace PictavoIface
 namespace
 {
 
-const char xmpRatingKey[]       = "Xmp.xmp.Rating";
-const char exifRatingKey[]      = "Exif.Image.Rating";
-const char exifPercentKey[]     = "Exif.Image.RatingPercent";
+const char xmpRatingKey[] = "Xmp.xmp.Rating";
+const char exifRatingKey[] = "Exif.Image.Rating";
+const char exifPercentKey[] = "Exif.Image.RatingPercent";
 const char microsoftRatingKey[] = "Xmp.MicrosoftPhoto.Rating";
-const char labelKey[]           = "Xmp.xmp.Label";
+const char labelKey[] = "Xmp.xmp.Label";
 
 /// The percent Windows writes for a number of stars (a rejected picture
 /// has no stars there).
@@ -118,9 +118,8 @@ bool Pictavo::setImageRating(int rating, bool withProgramId) const
 
 QString Pictavo::getImageColorLabel() const
 {
-    return d->guarded(QStringLiteral("Cannot get image color label using Exiv2 "), QString(), [&] {
-        return xmpStoredText(d->xmp(), labelKey);
-    });
+    return d->guarded(QStringLiteral("Cannot get image color label using Exiv2 "), QString(),
+                      [&] { return xmpStoredText(d->xmp(), labelKey); });
 }
 
 bool Pictavo::setImageColorLabel(const QString& label, bool withProgramId) const

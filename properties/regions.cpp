@@ -126,9 +126,16 @@ using ItemExtras = std::vector<std::pair<std::string, std::unique_ptr<Exiv2::Val
 
 std::map<int, ItemExtras> mwgExtrasByItem(const Exiv2::XmpData& xmp)
 {
-    static const std::set<std::string> carried = {
-        "", "/mwg-rs:Area", "/mwg-rs:Area/stArea:x", "/mwg-rs:Area/stArea:y", "/mwg-rs:Area/stArea:w",
-        "/mwg-rs:Area/stArea:h", "/mwg-rs:Area/stArea:unit", "/mwg-rs:Type", "/mwg-rs:Name", "/mwg-rs:Description"};
+    static const std::set<std::string> carried = {"",
+                                                  "/mwg-rs:Area",
+                                                  "/mwg-rs:Area/stArea:x",
+                                                  "/mwg-rs:Area/stArea:y",
+                                                  "/mwg-rs:Area/stArea:w",
+                                                  "/mwg-rs:Area/stArea:h",
+                                                  "/mwg-rs:Area/stArea:unit",
+                                                  "/mwg-rs:Type",
+                                                  "/mwg-rs:Name",
+                                                  "/mwg-rs:Description"};
     std::map<int, ItemExtras> extras;
     for (const Exiv2::Xmpdatum& datum : xmp)
     {
@@ -214,8 +221,8 @@ QSize Pictavo::getImageRegionsDimensions() const
             const auto it = xmp.findKey(Exiv2::XmpKey(key));
             return it == xmp.end() ? QString() : textOf(*it);
         };
-        if (!number(text(mwgDimensions + "/stDim:w"), w) || !number(text(mwgDimensions + "/stDim:h"), h)
-            || w < 1.0 || h < 1.0 || w > 2147483647.0 || h > 2147483647.0)
+        if (!number(text(mwgDimensions + "/stDim:w"), w) || !number(text(mwgDimensions + "/stDim:h"), h) || w < 1.0
+            || h < 1.0 || w > 2147483647.0 || h > 2147483647.0)
             return QSize();
         return QSize(static_cast<int>(std::lround(w)), static_cast<int>(std::lround(h)));
     });
@@ -280,10 +287,9 @@ bool Pictavo::setImageRegions(const PictavoRegionList& regions, const QSize& app
             if (!region.description.isEmpty())
                 addText(xmp, item + "/mwg-rs:Description", region.description);
 
-            const auto same = std::find_if(previous.begin(), previous.end(),
-                                           [&region](const std::pair<const int, PictavoRegion>& entry) {
-                                               return entry.second == region;
-                                           });
+            const auto same = std::find_if(
+                previous.begin(), previous.end(),
+                [&region](const std::pair<const int, PictavoRegion>& entry) { return entry.second == region; });
             if (same == previous.end())
                 continue;
             for (const auto& extra : extras[same->first])

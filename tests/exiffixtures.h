@@ -35,8 +35,7 @@ inline Exiv2::ExifData decodeRaw(const QByteArray& bytes)
 inline QString engineReport(const QString& context, Exiv2::ErrorCode code)
 {
     return context + QLatin1String("  (Error # ")
-           + QString::fromStdString(PictavoIface::Engine::generalMessage(Exiv2::Error(code)))
-           + QLatin1String(" )");
+           + QString::fromStdString(PictavoIface::Engine::generalMessage(Exiv2::Error(code))) + QLatin1String(" )");
 }
 
 } // namespace ExifFixtures

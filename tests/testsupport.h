@@ -82,8 +82,8 @@ struct ProcessRun
 };
 /// Runs @p program with @p arguments in @p workingDirectory (the current
 /// one when empty), killing it after @p timeoutMs.
-ProcessRun runProcess(const QString& program, const QStringList& arguments,
-                      const QString& workingDirectory = QString(), int timeoutMs = 120000);
+ProcessRun runProcess(const QString& program, const QStringList& arguments, const QString& workingDirectory = QString(),
+                      int timeoutMs = 120000);
 
 /// The whole file at @p path; empty when it cannot be read.
 QByteArray fileBytes(const QString& path);
@@ -93,14 +93,14 @@ bool writeBytes(const QString& path, const QByteArray& bytes);
 } // namespace TestSupport
 
 /// main() for a test: starts the library around the QtTest run.
-#define PICTAVO_TEST_MAIN(TestClass)                                   \
-    int main(int argc, char** argv)                                    \
-    {                                                                  \
-        QCoreApplication app(argc, argv);                               \
-        PictavoIface::Pictavo::initializeExiv2();                      \
-        TestClass test;                                                \
-        QTEST_SET_MAIN_SOURCE_PATH                                     \
-        const int rc = QTest::qExec(&test, argc, argv);                \
-        PictavoIface::Pictavo::cleanupExiv2();                         \
-        return rc;                                                     \
+#define PICTAVO_TEST_MAIN(TestClass)                                                                                   \
+    int main(int argc, char** argv)                                                                                    \
+    {                                                                                                                  \
+        QCoreApplication app(argc, argv);                                                                              \
+        PictavoIface::Pictavo::initializeExiv2();                                                                      \
+        TestClass test;                                                                                                \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                                     \
+        const int rc = QTest::qExec(&test, argc, argv);                                                                \
+        PictavoIface::Pictavo::cleanupExiv2();                                                                         \
+        return rc;                                                                                                     \
     }

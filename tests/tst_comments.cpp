@@ -83,7 +83,8 @@ void CommentsTest::commentRoundTripThroughLoad()
     const QString path = dir.filePath(QStringLiteral("c.jpg"));
     QVERIFY(TestSupport::writeImageFile(path, "JPEG"));
     QVERIFY(TestSupport::editWithEngine(path, [](Exiv2::Image& image) {
-        image.setComment(std::string("Gr\xC3\xBC\xC3\x9F" "e"));
+        image.setComment(std::string("Gr\xC3\xBC\xC3\x9F"
+                                     "e"));
     }));
     Pictavo container(path);
     QVERIFY(container.hasComments());
@@ -94,13 +95,25 @@ void CommentsTest::detectLanguageAlt_data()
 {
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("language");   // "<null>" for a null string
-    QTest::newRow("language and text") << "lang=\"fr-FR\" Bonjour" << "Bonjour" << "fr-FR";
-    QTest::newRow("empty language") << "lang=\"\" x" << "x" << "";
-    QTest::newRow("no prefix") << "Hello" << "Hello" << "<null>";
-    QTest::newRow("nothing after quote") << "lang=\"en\"" << "" << "en";
-    QTest::newRow("no closing quote") << "lang=\"en Hello" << "lang=\"en Hello" << "<null>";
-    QTest::newRow("prefix only") << "lang=\"" << "lang=\"" << "<null>";
+    QTest::addColumn<QString>("language"); // "<null>" for a null string
+    QTest::newRow("language and text") << "lang=\"fr-FR\" Bonjour"
+                                       << "Bonjour"
+                                       << "fr-FR";
+    QTest::newRow("empty language") << "lang=\"\" x"
+                                    << "x"
+                                    << "";
+    QTest::newRow("no prefix") << "Hello"
+                               << "Hello"
+                               << "<null>";
+    QTest::newRow("nothing after quote") << "lang=\"en\""
+                                         << ""
+                                         << "en";
+    QTest::newRow("no closing quote") << "lang=\"en Hello"
+                                      << "lang=\"en Hello"
+                                      << "<null>";
+    QTest::newRow("prefix only") << "lang=\""
+                                 << "lang=\""
+                                 << "<null>";
 }
 
 void CommentsTest::detectLanguageAlt()

@@ -44,11 +44,11 @@ private:
     QStringList list;
 };
 
-#define EXPECT(condition, what)                                                               \
-    do                                                                                        \
-    {                                                                                         \
-        if (!(condition))                                                                     \
-            failures.add(QStringLiteral("%1: %2 (%3)").arg(label, QStringLiteral(#condition), what)); \
+#define EXPECT(condition, what)                                                                                        \
+    do                                                                                                                 \
+    {                                                                                                                  \
+        if (!(condition))                                                                                              \
+            failures.add(QStringLiteral("%1: %2 (%3)").arg(label, QStringLiteral(#condition), what));                  \
     } while (false)
 
 /// One worker: load, edit all three families (the XMP through a parsed and
@@ -128,10 +128,13 @@ void parseUnknownNamespaces(const QString& label, int rounds, Failures& failures
     {
         const QString mark = QStringLiteral("%1 round %2").arg(label).arg(round);
         const QString name = QStringLiteral("t%1r%2").arg(label.right(1)).arg(round);
-        const QByteArray packet = QStringLiteral(
-            "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
-            "<rdf:Description rdf:about=\"\" xmlns:%1=\"http://ns.example/%1/\" %1:Value=\"%2\"/>"
-            "</rdf:RDF></x:xmpmeta>").arg(name, mark).toUtf8();
+        const QByteArray packet =
+            QStringLiteral("<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+                           "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+                           "<rdf:Description rdf:about=\"\" xmlns:%1=\"http://ns.example/%1/\" %1:Value=\"%2\"/>"
+                           "</rdf:RDF></x:xmpmeta>")
+                .arg(name, mark)
+                .toUtf8();
         Pictavo container;
         const bool parsed = container.setXmp(packet);
         const QByteArray key = QStringLiteral("Xmp.%1.Value").arg(name).toLatin1();
@@ -168,10 +171,16 @@ std::string oldPacket(int index)
     return "<?xpacket begin=\"\xef\xbb\xbf\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>"
            "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
            "<rdf:Description rdf:about=\"\" xmlns:xap=\"http://ns.adobe.com/xap/1.0/\""
-           " xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><xap:Rating>" + n + "</xap:Rating>"
-           "<xap:CreatorTool>old " + n + "</xap:CreatorTool><dc:subject><rdf:Bag><rdf:li>old</rdf:li>"
-           "<rdf:li>k" + n + "</rdf:li></rdf:Bag></dc:subject></rdf:Description></rdf:RDF></x:xmpmeta>"
-           "<?xpacket end=\"w\"?>";
+           " xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><xap:Rating>"
+           + n
+           + "</xap:Rating>"
+             "<xap:CreatorTool>old "
+           + n
+           + "</xap:CreatorTool><dc:subject><rdf:Bag><rdf:li>old</rdf:li>"
+             "<rdf:li>k"
+           + n
+           + "</rdf:li></rdf:Bag></dc:subject></rdf:Description></rdf:RDF></x:xmpmeta>"
+             "<?xpacket end=\"w\"?>";
 }
 
 /// What a scan reads of one file: its XMP list, keywords and Exif artist.

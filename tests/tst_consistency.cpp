@@ -26,17 +26,17 @@ bool writePsdFile(const QString& path, int width, int height)
         for (int i = size - 1; i >= 0; --i)
             bytes.append(static_cast<char>((value >> (8 * i)) & 0xff));
     };
-    put(1, 2);                 // version
-    bytes.append(6, '\0');     // reserved
-    put(3, 2);                 // channels
+    put(1, 2); // version
+    bytes.append(6, '\0'); // reserved
+    put(3, 2); // channels
     put(quint32(height), 4);
     put(quint32(width), 4);
-    put(8, 2);                 // bits per channel
-    put(3, 2);                 // RGB
-    put(0, 4);                 // colour mode data
-    put(0, 4);                 // image resources
-    put(0, 4);                 // layers and masks
-    put(0, 2);                 // raw image data
+    put(8, 2); // bits per channel
+    put(3, 2); // RGB
+    put(0, 4); // colour mode data
+    put(0, 4); // image resources
+    put(0, 4); // layers and masks
+    put(0, 2); // raw image data
     bytes.append(3 * width * height, '\x60');
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
@@ -53,18 +53,19 @@ bool writeFixture(const QString& path, const QByteArray& format)
 /// ExifTool's reading of @p paths with @p arguments, one JSON object each.
 QJsonArray exifTool(const QStringList& arguments, const QStringList& paths)
 {
-    return QJsonDocument::fromJson(runProgram(QStringLiteral("exiftool"),
-                                              QStringList{QStringLiteral("-j")} << arguments << paths))
+    return QJsonDocument::fromJson(
+               runProgram(QStringLiteral("exiftool"), QStringList{QStringLiteral("-j")} << arguments << paths))
         .array();
 }
 
 /// ExifTool's validation warnings of @p path.
 QStringList validationWarnings(const QString& path)
 {
-    const QByteArray out = runProgram(QStringLiteral("exiftool"), {QStringLiteral("-validate"), QStringLiteral("-warning"),
-                                                                    QStringLiteral("-a"), QStringLiteral("-s3"), path});
+    const QByteArray out =
+        runProgram(QStringLiteral("exiftool"), {QStringLiteral("-validate"), QStringLiteral("-warning"),
+                                                QStringLiteral("-a"), QStringLiteral("-s3"), path});
     QStringList warnings = QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    warnings.removeFirst();   // the summary
+    warnings.removeFirst(); // the summary
     return warnings;
 }
 
@@ -89,56 +90,60 @@ private Q_SLOTS:
     void requiredExifTags_data()
     {
         QTest::addColumn<QByteArray>("format");
-        QTest::addColumn<QStringList>("before");     // written into the file by the raw engine
-        QTest::addColumn<QStringList>("edits");      // through the container; "thumbnail" sets one
-        QTest::addColumn<QStringList>("added");      // "key=value" found afterwards
-        QTest::addColumn<QStringList>("absent");     // keys not found afterwards
+        QTest::addColumn<QStringList>("before"); // written into the file by the raw engine
+        QTest::addColumn<QStringList>("edits"); // through the container; "thumbnail" sets one
+        QTest::addColumn<QStringList>("added"); // "key=value" found afterwards
+        QTest::addColumn<QStringList>("absent"); // keys not found afterwards
 
-        const QStringList mainJpeg{QStringLiteral("Exif.Image.XResolution=72/1"),
-                                   QStringLiteral("Exif.Image.YResolution=72/1"),
-                                   QStringLiteral("Exif.Image.ResolutionUnit=2"),
-                                   QStringLiteral("Exif.Image.YCbCrPositioning=1")};
+        const QStringList mainJpeg{
+            QStringLiteral("Exif.Image.XResolution=72/1"), QStringLiteral("Exif.Image.YResolution=72/1"),
+            QStringLiteral("Exif.Image.ResolutionUnit=2"), QStringLiteral("Exif.Image.YCbCrPositioning=1")};
         const QStringList exifCommon{QStringLiteral("Exif.Photo.ExifVersion=48 50 51 50"),
                                      QStringLiteral("Exif.Photo.FlashpixVersion=48 49 48 48"),
                                      QStringLiteral("Exif.Photo.ColorSpace=65535")};
-        const QStringList exifJpeg = exifCommon + QStringList{QStringLiteral("Exif.Photo.ComponentsConfiguration=1 2 3 0"),
-                                                              QStringLiteral("Exif.Photo.PixelXDimension=64"),
-                                                              QStringLiteral("Exif.Photo.PixelYDimension=48")};
+        const QStringList exifJpeg = exifCommon
+                                     + QStringList{QStringLiteral("Exif.Photo.ComponentsConfiguration=1 2 3 0"),
+                                                   QStringLiteral("Exif.Photo.PixelXDimension=64"),
+                                                   QStringLiteral("Exif.Photo.PixelYDimension=48")};
         const QString artist = QStringLiteral("Exif.Image.Artist=A");
         const QString taken = QStringLiteral("Exif.Photo.DateTimeOriginal=2024:05:17 14:30:00");
 
         QTest::newRow("jpeg: main directory") << QByteArray("JPEG") << QStringList() << QStringList{artist} << mainJpeg
                                               << QStringList{QStringLiteral("Exif.Photo.ExifVersion")};
-        QTest::newRow("jpeg: Exif directory") << QByteArray("JPEG") << QStringList() << QStringList{taken}
-                                              << mainJpeg + exifJpeg << QStringList();
-        QTest::newRow("jpeg: thumbnail") << QByteArray("JPEG") << QStringList() << QStringList{QStringLiteral("thumbnail")}
-                                         << mainJpeg + QStringList{QStringLiteral("Exif.Thumbnail.XResolution=72/1"),
-                                                                   QStringLiteral("Exif.Thumbnail.YResolution=72/1"),
-                                                                   QStringLiteral("Exif.Thumbnail.ResolutionUnit=2")}
+        QTest::newRow("jpeg: Exif directory")
+            << QByteArray("JPEG") << QStringList() << QStringList{taken} << mainJpeg + exifJpeg << QStringList();
+        QTest::newRow("jpeg: thumbnail") << QByteArray("JPEG") << QStringList()
+                                         << QStringList{QStringLiteral("thumbnail")}
+                                         << mainJpeg
+                                                + QStringList{QStringLiteral("Exif.Thumbnail.XResolution=72/1"),
+                                                              QStringLiteral("Exif.Thumbnail.YResolution=72/1"),
+                                                              QStringLiteral("Exif.Thumbnail.ResolutionUnit=2")}
                                          << QStringList();
-        QTest::newRow("jpeg: GPS directory") << QByteArray("JPEG") << QStringList()
-                                             << QStringList{QStringLiteral("Exif.GPSInfo.GPSLatitudeRef=N")}
-                                             << mainJpeg + QStringList{QStringLiteral("Exif.GPSInfo.GPSVersionID=2 3 0 0")}
-                                             << QStringList();
+        QTest::newRow("jpeg: GPS directory")
+            << QByteArray("JPEG") << QStringList() << QStringList{QStringLiteral("Exif.GPSInfo.GPSLatitudeRef=N")}
+            << mainJpeg + QStringList{QStringLiteral("Exif.GPSInfo.GPSVersionID=2 3 0 0")} << QStringList();
         QTest::newRow("jpeg: values given are kept")
             << QByteArray("JPEG") << QStringList()
-            << QStringList{taken, QStringLiteral("Exif.Photo.ColorSpace=1"), QStringLiteral("Exif.Image.XResolution=300/1")}
+            << QStringList{taken, QStringLiteral("Exif.Photo.ColorSpace=1"),
+                           QStringLiteral("Exif.Image.XResolution=300/1")}
             << QStringList{QStringLiteral("Exif.Photo.ColorSpace=1"), QStringLiteral("Exif.Image.XResolution=300/1"),
                            QStringLiteral("Exif.Photo.ExifVersion=48 50 51 50")}
             << QStringList();
-        QTest::newRow("jpeg: existing main directory") << QByteArray("JPEG") << QStringList{artist} << QStringList{taken}
-                                                       << exifJpeg << QStringList{QStringLiteral("Exif.Image.XResolution")};
+        QTest::newRow("jpeg: existing main directory")
+            << QByteArray("JPEG") << QStringList{artist} << QStringList{taken} << exifJpeg
+            << QStringList{QStringLiteral("Exif.Image.XResolution")};
         QTest::newRow("jpeg: existing Exif directory")
             << QByteArray("JPEG") << QStringList{taken} << QStringList{QStringLiteral("Exif.Photo.UserComment=hello")}
-            << QStringList() << QStringList{QStringLiteral("Exif.Image.XResolution"), QStringLiteral("Exif.Photo.ExifVersion")};
-        QTest::newRow("tiff: Exif directory") << QByteArray("TIFF") << QStringList() << QStringList{taken} << exifCommon
-                                              << QStringList{QStringLiteral("Exif.Photo.ComponentsConfiguration"),
-                                                             QStringLiteral("Exif.Photo.PixelXDimension"),
-                                                             QStringLiteral("Exif.Image.YCbCrPositioning")};
-        QTest::newRow("png: Exif directory") << QByteArray("PNG") << QStringList() << QStringList{taken}
-                                             << mainJpeg.mid(0, 3) + exifCommon
-                                             << QStringList{QStringLiteral("Exif.Photo.ComponentsConfiguration"),
-                                                            QStringLiteral("Exif.Image.YCbCrPositioning")};
+            << QStringList()
+            << QStringList{QStringLiteral("Exif.Image.XResolution"), QStringLiteral("Exif.Photo.ExifVersion")};
+        QTest::newRow("tiff: Exif directory")
+            << QByteArray("TIFF") << QStringList() << QStringList{taken} << exifCommon
+            << QStringList{QStringLiteral("Exif.Photo.ComponentsConfiguration"),
+                           QStringLiteral("Exif.Photo.PixelXDimension"), QStringLiteral("Exif.Image.YCbCrPositioning")};
+        QTest::newRow("png: Exif directory")
+            << QByteArray("PNG") << QStringList() << QStringList{taken} << mainJpeg.mid(0, 3) + exifCommon
+            << QStringList{QStringLiteral("Exif.Photo.ComponentsConfiguration"),
+                           QStringLiteral("Exif.Image.YCbCrPositioning")};
     }
 
     void requiredExifTags()
@@ -173,7 +178,8 @@ private Q_SLOTS:
 
         const QStringList entries = exifEntries(path);
         for (const QString& entry : added)
-            QVERIFY2(entries.contains(entry), qPrintable(entry + QLatin1String(" not in ") + entries.join(QLatin1String(", "))));
+            QVERIFY2(entries.contains(entry),
+                     qPrintable(entry + QLatin1String(" not in ") + entries.join(QLatin1String(", "))));
         for (const QString& key : absent)
             for (const QString& entry : entries)
                 QVERIFY2(!entry.startsWith(key + QLatin1Char('=')), qPrintable(entry));
@@ -209,16 +215,22 @@ private Q_SLOTS:
     void iptcDigest_data()
     {
         QTest::addColumn<QByteArray>("format");
-        QTest::addColumn<QString>("digest");   // the fixture's: "none", "current" or "stale"
-        QTest::addColumn<QString>("edit");     // "caption", "remove" (all IPTC) or "exif"
+        QTest::addColumn<QString>("digest"); // the fixture's: "none", "current" or "stale"
+        QTest::addColumn<QString>("edit"); // "caption", "remove" (all IPTC) or "exif"
         for (const char* format : {"JPEG", "TIFF", "PSD"})
         {
-            QTest::addRow("%s: IPTC changed", format) << QByteArray(format) << QStringLiteral("current") << QStringLiteral("caption");
-            QTest::addRow("%s: IPTC removed", format) << QByteArray(format) << QStringLiteral("current") << QStringLiteral("remove");
-            QTest::addRow("%s: other change", format) << QByteArray(format) << QStringLiteral("current") << QStringLiteral("exif");
-            QTest::addRow("%s: no digest", format) << QByteArray(format) << QStringLiteral("none") << QStringLiteral("caption");
-            QTest::addRow("%s: stale, IPTC changed", format) << QByteArray(format) << QStringLiteral("stale") << QStringLiteral("caption");
-            QTest::addRow("%s: stale, other change", format) << QByteArray(format) << QStringLiteral("stale") << QStringLiteral("exif");
+            QTest::addRow("%s: IPTC changed", format)
+                << QByteArray(format) << QStringLiteral("current") << QStringLiteral("caption");
+            QTest::addRow("%s: IPTC removed", format)
+                << QByteArray(format) << QStringLiteral("current") << QStringLiteral("remove");
+            QTest::addRow("%s: other change", format)
+                << QByteArray(format) << QStringLiteral("current") << QStringLiteral("exif");
+            QTest::addRow("%s: no digest", format)
+                << QByteArray(format) << QStringLiteral("none") << QStringLiteral("caption");
+            QTest::addRow("%s: stale, IPTC changed", format)
+                << QByteArray(format) << QStringLiteral("stale") << QStringLiteral("caption");
+            QTest::addRow("%s: stale, other change", format)
+                << QByteArray(format) << QStringLiteral("stale") << QStringLiteral("exif");
         }
     }
 
@@ -235,13 +247,15 @@ private Q_SLOTS:
         // by ExifTool, with the digest when asked for; a stale digest is
         // one left by a later IPTC change.
         const QStringList write{QStringLiteral("-q"), QStringLiteral("-overwrite_original")};
-        QStringList arguments = write + QStringList{QStringLiteral("-IPTC:Keywords=lake"), QStringLiteral("-Photoshop:CopyrightFlag=true")};
+        QStringList arguments =
+            write + QStringList{QStringLiteral("-IPTC:Keywords=lake"), QStringLiteral("-Photoshop:CopyrightFlag=true")};
         if (digest != QLatin1String("none"))
             arguments << QStringLiteral("-IPTCDigest=new");
         runProgram(QStringLiteral("exiftool"), arguments << path);
         if (digest == QLatin1String("stale"))
             runProgram(QStringLiteral("exiftool"), write + QStringList{QStringLiteral("-IPTC:Keywords+=shore"), path});
-        const QJsonObject before = exifTool({QStringLiteral("-IPTCDigest"), QStringLiteral("-CurrentIPTCDigest")}, {path}).at(0).toObject();
+        const QJsonObject before =
+            exifTool({QStringLiteral("-IPTCDigest"), QStringLiteral("-CurrentIPTCDigest")}, {path}).at(0).toObject();
         QCOMPARE(before.contains(QStringLiteral("IPTCDigest")), digest != QLatin1String("none"));
         QCOMPARE(before.value(QStringLiteral("IPTCDigest")) == before.value(QStringLiteral("CurrentIPTCDigest")),
                  digest == QLatin1String("current"));
@@ -258,7 +272,9 @@ private Q_SLOTS:
 
         const QJsonObject read = exifTool({QStringLiteral("-IPTCDigest"), QStringLiteral("-CurrentIPTCDigest"),
                                            QStringLiteral("-Photoshop:CopyrightFlag")},
-                                          {path}).at(0).toObject();
+                                          {path})
+                                     .at(0)
+                                     .toObject();
         QCOMPARE(read.value(QStringLiteral("CopyrightFlag")).toBool(), true);
         const bool staleKept = digest == QLatin1String("stale") && edit == QLatin1String("exif");
         if (edit == QLatin1String("remove"))
@@ -275,14 +291,16 @@ private Q_SLOTS:
             // The IPTC is as it was: so is the record that it changed
             // without the XMP.
             QCOMPARE(read.value(QStringLiteral("IPTCDigest")), before.value(QStringLiteral("IPTCDigest")));
-            QCOMPARE(read.value(QStringLiteral("CurrentIPTCDigest")), before.value(QStringLiteral("CurrentIPTCDigest")));
+            QCOMPARE(read.value(QStringLiteral("CurrentIPTCDigest")),
+                     before.value(QStringLiteral("CurrentIPTCDigest")));
         }
         else
         {
             QVERIFY(read.contains(QStringLiteral("CurrentIPTCDigest")));
             QCOMPARE(read.value(QStringLiteral("IPTCDigest")), read.value(QStringLiteral("CurrentIPTCDigest")));
         }
-        QCOMPARE(validationWarnings(path).contains(QStringLiteral("IPTCDigest is not current. XMP may be out of sync")), staleKept);
+        QCOMPARE(validationWarnings(path).contains(QStringLiteral("IPTCDigest is not current. XMP may be out of sync")),
+                 staleKept);
         // The file reads back whole.
         QCOMPARE(Pictavo(path).getIptcKeywords(), keywords);
     }

@@ -67,10 +67,18 @@ QList<QByteArray> byteChanges(const QByteArray& file)
         const char old = changed.at(position);
         switch (i % 4)
         {
-        case 0: changed[position] = static_cast<char>(~old); break;
-        case 1: changed[position] = '\0'; break;
-        case 2: changed[position] = '\xff'; break;
-        default: changed[position] = static_cast<char>(old ^ 0x80); break;
+            case 0:
+                changed[position] = static_cast<char>(~old);
+                break;
+            case 1:
+                changed[position] = '\0';
+                break;
+            case 2:
+                changed[position] = '\xff';
+                break;
+            default:
+                changed[position] = static_cast<char>(old ^ 0x80);
+                break;
         }
         result << changed;
     }
@@ -127,14 +135,14 @@ void DamagedTest::fixturesCarryEverything()
     QVERIFY(container.hasXmp());
     QCOMPARE(container.getXmpTagStringLangAlt("Xmp.dc.title", QString()), QStringLiteral("Title"));
     if (format == QLatin1String("XMP"))
-        return;   // Exif and IPTC come from the sidecar's XMP; it has no thumbnail
+        return; // Exif and IPTC come from the sidecar's XMP; it has no thumbnail
     QCOMPARE(container.getExifTagString("Exif.Image.Make"), QStringLiteral("Maker"));
-    QCOMPARE(container.getIptcKeywords(), (QStringList{QStringLiteral("one"), QStringLiteral("two"),
-                                                      QStringLiteral("three")}));
+    QCOMPARE(container.getIptcKeywords(),
+             (QStringList{QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three")}));
     long thumbnailLength = 0;
     QVERIFY(container.getExifTagLong("Exif.Thumbnail.JPEGInterchangeFormatLength", thumbnailLength));
     QVERIFY(thumbnailLength > 0);
-    if (format != QLatin1String("TIFF"))   // the engine writes no comment into TIFF
+    if (format != QLatin1String("TIFF")) // the engine writes no comment into TIFF
         QCOMPARE(container.getComments(), QByteArray("File comment"));
 }
 
@@ -156,8 +164,7 @@ void DamagedTest::byteChanged()
 
 void DamagedTest::runVariants(const QString& format, const QList<QByteArray>& variants)
 {
-    static const QRegularExpression reportLine(
-        QStringLiteral("^(.* \\(Error # .* \\)|Default exception from Exiv2)$"));
+    static const QRegularExpression reportLine(QStringLiteral("^(.* \\(Error # .* \\)|Default exception from Exiv2)$"));
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("damaged.") + format.toLower());
@@ -215,7 +222,8 @@ void DamagedTest::runVariants(const QString& format, const QList<QByteArray>& va
         }
 
         for (const QString& line : log.criticals())
-            QVERIFY2(reportLine.match(line).hasMatch(), qPrintable(QString::fromLatin1(what) + QLatin1String(": ") + line));
+            QVERIFY2(reportLine.match(line).hasMatch(),
+                     qPrintable(QString::fromLatin1(what) + QLatin1String(": ") + line));
     }
     qInfo("%s: %d variants, %d loaded, %d saved", qPrintable(format), int(variants.size()), loaded, saved);
 }

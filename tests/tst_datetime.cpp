@@ -55,8 +55,7 @@ QString described(const QDateTime& value)
 class ScopedTimeZone
 {
 public:
-    explicit ScopedTimeZone(const QByteArray& tz)
-        : m_wasSet(qEnvironmentVariableIsSet("TZ")), m_old(qgetenv("TZ"))
+    explicit ScopedTimeZone(const QByteArray& tz) : m_wasSet(qEnvironmentVariableIsSet("TZ")), m_old(qgetenv("TZ"))
     {
         qputenv("TZ", tz);
         tzset();
@@ -160,9 +159,9 @@ private Q_SLOTS:
             << QStringList{QStringLiteral("Xmp.photoshop.DateCreated=2022-02-02"),
                            QStringLiteral("Xmp.exif.DateTimeDigitized=2021-03-04T05:06:07")}
             << QStringLiteral("2021-03-04T05:06:07");
-        QTest::newRow("xmp zone kept")
-            << QStringList{QStringLiteral("Xmp.photoshop.DateCreated=2021-03-04T05:06:07+02:00")}
-            << QStringLiteral("2021-03-04T05:06:07+02:00");
+        QTest::newRow("xmp zone kept") << QStringList{QStringLiteral(
+            "Xmp.photoshop.DateCreated=2021-03-04T05:06:07+02:00")}
+                                       << QStringLiteral("2021-03-04T05:06:07+02:00");
         // The reader takes what other programs write around an ISO 8601
         // text, with Qt 6 as with Qt 5: blanks and text after the seconds,
         // a blank before the zone, 24:00 as the next midnight; offsets of a
@@ -184,17 +183,15 @@ private Q_SLOTS:
                            QStringLiteral("Xmp.xmp.ModifyDate=2022-02-02T02:02:02")}
             << QStringLiteral("2022-02-02T02:02:02");
         QTest::newRow("xmp date alone is midnight")
-            << QStringList{QStringLiteral("Xmp.tiff.DateTime=2021-03-04")}
-            << QStringLiteral("2021-03-04T00:00:00");
+            << QStringList{QStringLiteral("Xmp.tiff.DateTime=2021-03-04")} << QStringLiteral("2021-03-04T00:00:00");
         QTest::newRow("video digitized is the last xmp source")
             << QStringList{QStringLiteral("Xmp.video.DateTimeDigitized=2021-03-04T05:06:07"),
                            QStringLiteral("Iptc.Application2.DateCreated=2001-01-01"),
                            QStringLiteral("Iptc.Application2.TimeCreated=01:01:01")}
             << QStringLiteral("2021-03-04T05:06:07");
-        QTest::newRow("iptc creation pair")
-            << QStringList{QStringLiteral("Iptc.Application2.DateCreated=2021-03-04"),
-                           QStringLiteral("Iptc.Application2.TimeCreated=05:06:07")}
-            << QStringLiteral("2021-03-04T05:06:07");
+        QTest::newRow("iptc creation pair") << QStringList{QStringLiteral("Iptc.Application2.DateCreated=2021-03-04"),
+                                                           QStringLiteral("Iptc.Application2.TimeCreated=05:06:07")}
+                                            << QStringLiteral("2021-03-04T05:06:07");
         QTest::newRow("iptc date without time tries the digitization pair")
             << QStringList{QStringLiteral("Iptc.Application2.DateCreated=2021-03-04"),
                            QStringLiteral("Iptc.Application2.DigitizationDate=2019-05-06"),
@@ -225,8 +222,8 @@ private Q_SLOTS:
                             QStringLiteral("Iptc.Application2.DigitizationTime=07:08:09")}));
         LogCapture log;
         QVERIFY(meta.getImageDateTime().isValid());
-        QCOMPARE(log.debugs(), QStringList{QStringLiteral(
-            "DateTime => Iptc.Application2.DigitizationDate => 2019-05-06T07:08:09")});
+        QCOMPARE(log.debugs(),
+                 QStringList{QStringLiteral("DateTime => Iptc.Application2.DigitizationDate => 2019-05-06T07:08:09")});
     }
 
     void iptcTimeThatDoesNotParseIsMidnight()
@@ -261,8 +258,8 @@ private Q_SLOTS:
                            QStringLiteral("Exif.Photo.DateTimeDigitized=2020:01:02 03:04:05")}
             << false << QStringLiteral("2020-01-02T03:04:05");
         QTest::newRow("xmp video digitized")
-            << QStringList{QStringLiteral("Xmp.video.DateTimeDigitized=2020-01-02T03:04:05")}
-            << false << QStringLiteral("2020-01-02T03:04:05");
+            << QStringList{QStringLiteral("Xmp.video.DateTimeDigitized=2020-01-02T03:04:05")} << false
+            << QStringLiteral("2020-01-02T03:04:05");
         QTest::newRow("iptc digitization pair")
             << QStringList{QStringLiteral("Iptc.Application2.DateCreated=2001-01-01"),
                            QStringLiteral("Iptc.Application2.TimeCreated=01:01:01"),
@@ -288,9 +285,9 @@ private Q_SLOTS:
     void offsetAwareReading_data()
     {
         QTest::addColumn<QStringList>("entries");
-        QTest::addColumn<QString>("plain");      // getImageDateTime()
+        QTest::addColumn<QString>("plain"); // getImageDateTime()
         QTest::addColumn<QString>("withOffset"); // getImageDateTimeWithOffset()
-        QTest::addColumn<QString>("digitized");  // getDigitizationDateTimeWithOffset()
+        QTest::addColumn<QString>("digitized"); // getDigitizationDateTimeWithOffset()
 
         QTest::newRow("nothing") << QStringList() << QString() << QString() << QString();
         QTest::newRow("exif without offset")
@@ -337,9 +334,9 @@ private Q_SLOTS:
             << QStringList{QStringLiteral("Exif.Photo.DateTimeOriginal=2021:03:04 05:06:07"),
                            QStringLiteral("Exif.Photo.SubSecTimeOriginal=123456")}
             << QStringLiteral("2021-03-04T05:06:07") << QStringLiteral("2021-03-04T05:06:07.123") << QString();
-        QTest::newRow("xmp utc")
-            << QStringList{QStringLiteral("Xmp.exif.DateTimeOriginal=2021-03-04T05:06:07Z")}
-            << QStringLiteral("2021-03-04T05:06:07Z") << QStringLiteral("2021-03-04T05:06:07.000Z") << QString();
+        QTest::newRow("xmp utc") << QStringList{QStringLiteral("Xmp.exif.DateTimeOriginal=2021-03-04T05:06:07Z")}
+                                 << QStringLiteral("2021-03-04T05:06:07Z") << QStringLiteral("2021-03-04T05:06:07.000Z")
+                                 << QString();
         QTest::newRow("xmp offset with fraction")
             << QStringList{QStringLiteral("Xmp.xmp.CreateDate=2021-03-04T10:00:00.25+05:30"),
                            QStringLiteral("Xmp.exif.DateTimeDigitized=2021-03-04T10:00:01-08:00")}
@@ -384,17 +381,19 @@ private Q_SLOTS:
 
         for (const char* key : {"Exif.Image.DateTime", "Exif.Photo.DateTimeOriginal", "Exif.Photo.DateTimeDigitized"})
             QCOMPARE(meta.getExifTagString(key), QStringLiteral("2021:03:04 05:06:07"));
-        for (const char* key : {"Xmp.exif.DateTimeOriginal", "Xmp.photoshop.DateCreated", "Xmp.tiff.DateTime",
-                                "Xmp.xmp.CreateDate", "Xmp.xmp.MetadataDate", "Xmp.xmp.ModifyDate",
-                                "Xmp.video.DateTimeOriginal", "Xmp.video.DateUTC", "Xmp.video.ModificationDate",
-                                "Xmp.exif.DateTimeDigitized", "Xmp.video.DateTimeDigitized"})
-            QCOMPARE(meta.getXmpTagString(key), QLatin1String(qstrcmp(key, "Xmp.video.DateUTC") == 0
-                                                              ? "2021-03-04T03:06:07Z" : "2021-03-04T05:06:07+02:00"));
+        for (const char* key :
+             {"Xmp.exif.DateTimeOriginal", "Xmp.photoshop.DateCreated", "Xmp.tiff.DateTime", "Xmp.xmp.CreateDate",
+              "Xmp.xmp.MetadataDate", "Xmp.xmp.ModifyDate", "Xmp.video.DateTimeOriginal", "Xmp.video.DateUTC",
+              "Xmp.video.ModificationDate", "Xmp.exif.DateTimeDigitized", "Xmp.video.DateTimeDigitized"})
+            QCOMPARE(meta.getXmpTagString(key),
+                     QLatin1String(qstrcmp(key, "Xmp.video.DateUTC") == 0 ? "2021-03-04T03:06:07Z"
+                                                                          : "2021-03-04T05:06:07+02:00"));
         for (const char* key : {"Iptc.Application2.DateCreated", "Iptc.Application2.DigitizationDate"})
             QCOMPARE(meta.getIptcTagString(key), QStringLiteral("2021-03-04"));
         for (const char* key : {"Iptc.Application2.TimeCreated", "Iptc.Application2.DigitizationTime"})
             QCOMPARE(meta.getIptcTagString(key), QStringLiteral("05:06:07+02:00"));
-        for (const char* key : {"Exif.Photo.OffsetTime", "Exif.Photo.OffsetTimeOriginal", "Exif.Photo.OffsetTimeDigitized"})
+        for (const char* key :
+             {"Exif.Photo.OffsetTime", "Exif.Photo.OffsetTimeOriginal", "Exif.Photo.OffsetTimeDigitized"})
             QCOMPARE(meta.getExifTagString(key), QStringLiteral("+02:00"));
 
         QCOMPARE(meta.getImageDateTime(), QDateTime(QDate(2021, 3, 4), QTime(5, 6, 7)));
@@ -405,7 +404,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("tz");
         QTest::addColumn<QDateTime>("given");
-        QTest::addColumn<QString>("offset");  // Exif "OffsetTime*", null when none is written
+        QTest::addColumn<QString>("offset"); // Exif "OffsetTime*", null when none is written
         QTest::addColumn<QString>("subSecond"); // Exif "SubSecTime*", null when none is written
         QTest::addColumn<QString>("iptcTime");
         QTest::addColumn<QString>("dateUtc");
@@ -468,9 +467,11 @@ private Q_SLOTS:
         }
 
         Pictavo reloaded(path);
-        for (const char* key : {"Exif.Photo.OffsetTime", "Exif.Photo.OffsetTimeOriginal", "Exif.Photo.OffsetTimeDigitized"})
+        for (const char* key :
+             {"Exif.Photo.OffsetTime", "Exif.Photo.OffsetTimeOriginal", "Exif.Photo.OffsetTimeDigitized"})
             QCOMPARE(reloaded.getExifTagString(key), offset);
-        for (const char* key : {"Exif.Photo.SubSecTime", "Exif.Photo.SubSecTimeOriginal", "Exif.Photo.SubSecTimeDigitized"})
+        for (const char* key :
+             {"Exif.Photo.SubSecTime", "Exif.Photo.SubSecTimeOriginal", "Exif.Photo.SubSecTimeDigitized"})
             QCOMPARE(reloaded.getExifTagString(key), subSecond);
         QCOMPARE(reloaded.getIptcTagString("Iptc.Application2.TimeCreated"), iptcTime);
         QCOMPARE(reloaded.getIptcTagString("Iptc.Application2.DigitizationTime"), iptcTime);
@@ -494,15 +495,19 @@ private Q_SLOTS:
 
         // ExifTool reads the same instant from every family: the Exif dates
         // with their sub-seconds and offsets, the XMP dates, the IPTC pairs.
-        const QStringList values = QString::fromUtf8(runProgram(QStringLiteral("exiftool"), {
-            QStringLiteral("-n"), QStringLiteral("-s3"), QStringLiteral("-f"),
-            QStringLiteral("-SubSecDateTimeOriginal"), QStringLiteral("-SubSecCreateDate"),
-            QStringLiteral("-SubSecModifyDate"), QStringLiteral("-EXIF:DateTimeOriginal"),
-            QStringLiteral("-XMP-exif:DateTimeOriginal"), QStringLiteral("-XMP-exif:DateTimeDigitized"),
-            QStringLiteral("-XMP-photoshop:DateCreated"), QStringLiteral("-XMP-xmp:CreateDate"),
-            QStringLiteral("-XMP-xmp:ModifyDate"), QStringLiteral("-IPTC:DateCreated"),
-            QStringLiteral("-IPTC:TimeCreated"), QStringLiteral("-IPTC:DigitalCreationDate"),
-            QStringLiteral("-IPTC:DigitalCreationTime"), path})).trimmed().split(QLatin1Char('\n'));
+        const QStringList values =
+            QString::fromUtf8(
+                runProgram(QStringLiteral("exiftool"),
+                           {QStringLiteral("-n"), QStringLiteral("-s3"), QStringLiteral("-f"),
+                            QStringLiteral("-SubSecDateTimeOriginal"), QStringLiteral("-SubSecCreateDate"),
+                            QStringLiteral("-SubSecModifyDate"), QStringLiteral("-EXIF:DateTimeOriginal"),
+                            QStringLiteral("-XMP-exif:DateTimeOriginal"), QStringLiteral("-XMP-exif:DateTimeDigitized"),
+                            QStringLiteral("-XMP-photoshop:DateCreated"), QStringLiteral("-XMP-xmp:CreateDate"),
+                            QStringLiteral("-XMP-xmp:ModifyDate"), QStringLiteral("-IPTC:DateCreated"),
+                            QStringLiteral("-IPTC:TimeCreated"), QStringLiteral("-IPTC:DigitalCreationDate"),
+                            QStringLiteral("-IPTC:DigitalCreationTime"), path}))
+                .trimmed()
+                .split(QLatin1Char('\n'));
         QCOMPARE(values.size(), 13);
         // ExifTool composes a sub-second date only when there is a fraction
         // or an offset; the Exif date alone is then the local time.
@@ -519,9 +524,10 @@ private Q_SLOTS:
         checkInstants(values.mid(4, 5), given, kind, read.offsetFromUtc());
         // An IPTC time holds whole seconds, and always an offset: this
         // machine's for a local time.
-        checkInstants({values.at(9) + QLatin1Char(' ') + values.at(10), values.at(11) + QLatin1Char(' ') + values.at(12)},
-                      given.addMSecs(-given.time().msec()), Qt::OffsetFromUTC,
-                      local ? given.offsetFromUtc() : read.offsetFromUtc());
+        checkInstants(
+            {values.at(9) + QLatin1Char(' ') + values.at(10), values.at(11) + QLatin1Char(' ') + values.at(12)},
+            given.addMSecs(-given.time().msec()), Qt::OffsetFromUTC,
+            local ? given.offsetFromUtc() : read.offsetFromUtc());
     }
 
     void xmpFileDatesKeepTheirZone_data()
@@ -584,10 +590,11 @@ private Q_SLOTS:
 
         // Saved into the image, ExifTool reads the instant the sidecar states.
         QVERIFY(meta.applyChanges());
-        QCOMPARE(exifTool(image, {QStringLiteral("-n"), QStringLiteral("-SubSecDateTimeOriginal"),
-                                  QStringLiteral("-SubSecCreateDate")})
-                     .split(QLatin1Char('\n')),
-                 (QStringList{QStringLiteral("2021:03:04 10:00:00.25+05:30"), QStringLiteral("2005:11:21 17:07:14+01:00")}));
+        QCOMPARE(
+            exifTool(image, {QStringLiteral("-n"), QStringLiteral("-SubSecDateTimeOriginal"),
+                             QStringLiteral("-SubSecCreateDate")})
+                .split(QLatin1Char('\n')),
+            (QStringList{QStringLiteral("2021:03:04 10:00:00.25+05:30"), QStringLiteral("2005:11:21 17:07:14+01:00")}));
     }
 
     void exifFormKeepsLatinDigits()
@@ -638,9 +645,8 @@ private Q_SLOTS:
         QVERIFY(meta.setXmpTagString("Xmp.exif.DateTimeOriginal", QStringLiteral("1999-09-09T09:09:09")));
         QVERIFY(meta.setImageDateTime(QDateTime(QDate(2021, 3, 4), QTime(5, 6, 7))));
         // The data list joins the printed values of a repeated key.
-        const QStringList entries = meta.getXmpTagsDataList()
-                                        .value(QStringLiteral("Xmp.exif.DateTimeOriginal"))
-                                        .split(QStringLiteral(", "));
+        const QStringList entries =
+            meta.getXmpTagsDataList().value(QStringLiteral("Xmp.exif.DateTimeOriginal")).split(QStringLiteral(", "));
         QCOMPARE(entries.size(), 2);
         QVERIFY(entries.at(0).startsWith(QLatin1String("1999")));
         QVERIFY(entries.at(1).startsWith(QLatin1String("2021")));
@@ -654,11 +660,12 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("dated.jpg"));
         QVERIFY(writeImageFile(path, "JPEG"));
-        QVERIFY(runProgram(QStringLiteral("exiftool"),
-                           {QStringLiteral("-q"), QStringLiteral("-overwrite_original"),
-                            QStringLiteral("-XMP-exif:DateTimeOriginal=1999:09:09 09:09:09"),
-                            QStringLiteral("-XMP-xmp:CreateDate=1999:09:09 09:09:09"),
-                            QStringLiteral("-EXIF:DateTimeOriginal=1999:09:09 09:09:09"), path}).isEmpty());
+        QVERIFY(
+            runProgram(QStringLiteral("exiftool"), {QStringLiteral("-q"), QStringLiteral("-overwrite_original"),
+                                                    QStringLiteral("-XMP-exif:DateTimeOriginal=1999:09:09 09:09:09"),
+                                                    QStringLiteral("-XMP-xmp:CreateDate=1999:09:09 09:09:09"),
+                                                    QStringLiteral("-EXIF:DateTimeOriginal=1999:09:09 09:09:09"), path})
+                .isEmpty());
 
         Pictavo meta(path);
         QCOMPARE(meta.getImageDateTime(), QDateTime(QDate(1999, 9, 9), QTime(9, 9, 9)));
@@ -678,13 +685,14 @@ private Q_SLOTS:
                  (QStringList{QStringLiteral("2021:03:04 05:06:07"), QStringLiteral("2021:03:04 05:06:07"),
                               QStringLiteral("2021:03:04 05:06:07"), QStringLiteral("2021:03:04"),
                               QStringLiteral("05:06:07+00:00")}));
-        const QString all = QString::fromUtf8(runProgram(QStringLiteral("exiftool"),
-                                                         {QStringLiteral("-a"), QStringLiteral("-G1"), path}));
+        const QString all = QString::fromUtf8(
+            runProgram(QStringLiteral("exiftool"), {QStringLiteral("-a"), QStringLiteral("-G1"), path}));
         QVERIFY2(!all.contains(QLatin1String("1999")), qPrintable(all));
 
-        const QString engineTool = QString::fromUtf8(
-            runProgram(QStringLiteral("exiv2"), {QStringLiteral("-PXkv"), path}));
-        QVERIFY(engineTool.contains(QRegularExpression(QStringLiteral("Xmp.exif.DateTimeOriginal\\s+2021-03-04T05:06:07"))));
+        const QString engineTool =
+            QString::fromUtf8(runProgram(QStringLiteral("exiv2"), {QStringLiteral("-PXkv"), path}));
+        QVERIFY(engineTool.contains(
+            QRegularExpression(QStringLiteral("Xmp.exif.DateTimeOriginal\\s+2021-03-04T05:06:07"))));
         QVERIFY2(!engineTool.contains(QLatin1String("1999")), qPrintable(engineTool));
     }
 
@@ -693,11 +701,10 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("tool.jpg"));
         QVERIFY(writeImageFile(path, "JPEG"));
-        runProgram(QStringLiteral("exiftool"),
-                   {QStringLiteral("-q"), QStringLiteral("-overwrite_original"),
-                    QStringLiteral("-EXIF:CreateDate=2018:07:06 05:04:03"),
-                    QStringLiteral("-IPTC:DateCreated=2017:01:02"), QStringLiteral("-IPTC:TimeCreated=03:04:05"),
-                    path});
+        runProgram(QStringLiteral("exiftool"), {QStringLiteral("-q"), QStringLiteral("-overwrite_original"),
+                                                QStringLiteral("-EXIF:CreateDate=2018:07:06 05:04:03"),
+                                                QStringLiteral("-IPTC:DateCreated=2017:01:02"),
+                                                QStringLiteral("-IPTC:TimeCreated=03:04:05"), path});
         Pictavo meta(path);
         QCOMPARE(meta.getImageDateTime(), QDateTime(QDate(2018, 7, 6), QTime(5, 4, 3)));
         QVERIFY(meta.removeExifTag("Exif.Photo.DateTimeDigitized"));
@@ -716,9 +723,10 @@ private Q_SLOTS:
                     QStringLiteral("-EXIF:DateTimeOriginal=2021:05:12 12:21:21"),
                     QStringLiteral("-EXIF:CreateDate=2021:05:12 12:21:21"),
                     QStringLiteral("-EXIF:ModifyDate=2021:05:12 12:21:21"),
-                    QStringLiteral("-EXIF:OffsetTimeOriginal=+02:00"), QStringLiteral("-EXIF:OffsetTimeDigitized=+02:00"),
-                    QStringLiteral("-EXIF:OffsetTime=+02:00"), QStringLiteral("-EXIF:SubSecTimeOriginal=92"),
-                    QStringLiteral("-EXIF:SubSecTimeDigitized=92"), QStringLiteral("-EXIF:SubSecTime=92"), path});
+                    QStringLiteral("-EXIF:OffsetTimeOriginal=+02:00"),
+                    QStringLiteral("-EXIF:OffsetTimeDigitized=+02:00"), QStringLiteral("-EXIF:OffsetTime=+02:00"),
+                    QStringLiteral("-EXIF:SubSecTimeOriginal=92"), QStringLiteral("-EXIF:SubSecTimeDigitized=92"),
+                    QStringLiteral("-EXIF:SubSecTime=92"), path});
         QCOMPARE(exifTool(path, {QStringLiteral("-n"), QStringLiteral("-SubSecDateTimeOriginal")}),
                  QStringLiteral("2021:05:12 12:21:21.92+02:00"));
 

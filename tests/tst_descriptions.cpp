@@ -71,23 +71,23 @@ private Q_SLOTS:
             << QStringList{QStringLiteral("Exif.Image.ImageDescription=OLYMPUS DIGITAL CAMERA"),
                            QStringLiteral("Iptc.Application2.Caption=iptc")}
             << QString() << QStringLiteral("iptc");
-        QTest::newRow("xmp before iptc")
-            << QStringList{QStringLiteral("Iptc.Application2.Caption=iptc"), QStringLiteral("Xmp.dc.description=xmp")}
-            << QString() << QStringLiteral("xmp");
-        QTest::newRow("xmp without x-default")
-            << QStringList{QStringLiteral("Xmp.dc.description@de-DE=deutsch"), QStringLiteral("Iptc.Application2.Caption=iptc")}
-            << QString() << QStringLiteral("deutsch");
+        QTest::newRow("xmp before iptc") << QStringList{QStringLiteral("Iptc.Application2.Caption=iptc"),
+                                                        QStringLiteral("Xmp.dc.description=xmp")}
+                                         << QString() << QStringLiteral("xmp");
+        QTest::newRow("xmp without x-default") << QStringList{QStringLiteral("Xmp.dc.description@de-DE=deutsch"),
+                                                              QStringLiteral("Iptc.Application2.Caption=iptc")}
+                                               << QString() << QStringLiteral("deutsch");
         QTest::newRow("iptc alone") << QStringList{QStringLiteral("Iptc.Application2.Caption=iptc")} << QString()
                                     << QStringLiteral("iptc");
-        QTest::newRow("language asked for")
-            << (QStringList(all) << QStringLiteral("Xmp.dc.description@fr-FR=français")) << QStringLiteral("fr-FR")
-            << QStringLiteral("français");
+        QTest::newRow("language asked for") << (QStringList(all) << QStringLiteral("Xmp.dc.description@fr-FR=français"))
+                                            << QStringLiteral("fr-FR") << QStringLiteral("français");
         QTest::newRow("language code case ignored")
             << (QStringList(all) << QStringLiteral("Xmp.dc.description@fr-FR=français")) << QStringLiteral("FR-fr")
             << QStringLiteral("français");
-        QTest::newRow("missing language gives the default") << all << QStringLiteral("it-IT") << QStringLiteral("RIGHT-EXIF");
-        QTest::newRow("x-default asked for is the default") << all << QStringLiteral("x-default")
-                                                             << QStringLiteral("RIGHT-EXIF");
+        QTest::newRow("missing language gives the default")
+            << all << QStringLiteral("it-IT") << QStringLiteral("RIGHT-EXIF");
+        QTest::newRow("x-default asked for is the default")
+            << all << QStringLiteral("x-default") << QStringLiteral("RIGHT-EXIF");
     }
 
     void readDescription()
@@ -108,9 +108,9 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("entries");
         QTest::addColumn<QString>("expected");
         QTest::newRow("nothing") << QStringList() << QString();
-        QTest::newRow("xmp before iptc")
-            << QStringList{QStringLiteral("Iptc.Application2.ObjectName=iptc"), QStringLiteral("Xmp.dc.title=xmp")}
-            << QStringLiteral("xmp");
+        QTest::newRow("xmp before iptc") << QStringList{QStringLiteral("Iptc.Application2.ObjectName=iptc"),
+                                                        QStringLiteral("Xmp.dc.title=xmp")}
+                                         << QStringLiteral("xmp");
         QTest::newRow("iptc alone") << QStringList{QStringLiteral("Iptc.Application2.ObjectName=iptc")}
                                     << QStringLiteral("iptc");
         // Exif holds no title: its description is not one.
@@ -141,11 +141,13 @@ private Q_SLOTS:
     void writeDefaultKeepsOtherLanguages()
     {
         TestSupport::HookedPictavo meta;
-        QVERIFY(fillTexts(meta, {QStringLiteral("Xmp.dc.description=old"), QStringLiteral("Xmp.dc.description@fr-FR=vieux"),
-                                 QStringLiteral("Exif.Image.ImageDescription=old"),
-                                 QStringLiteral("Iptc.Application2.Caption=old")}));
+        QVERIFY(
+            fillTexts(meta, {QStringLiteral("Xmp.dc.description=old"), QStringLiteral("Xmp.dc.description@fr-FR=vieux"),
+                             QStringLiteral("Exif.Image.ImageDescription=old"),
+                             QStringLiteral("Iptc.Application2.Caption=old")}));
         meta.calls.clear();
-        const QString text = QString::fromUtf8("Caf\xC3\xA9 \xE2\x82\xAC" "5");
+        const QString text = QString::fromUtf8("Caf\xC3\xA9 \xE2\x82\xAC"
+                                               "5");
         QVERIFY(meta.setImageDescription(text, QString(), false));
         QCOMPARE(meta.calls, QList<bool>{false});
 
@@ -191,7 +193,8 @@ private Q_SLOTS:
         QVERIFY(meta.setImageDescription(QStringLiteral("text")));
         QVERIFY(meta.setImageDescription(QStringLiteral("texte"), QStringLiteral("fr-FR")));
         QVERIFY(meta.setImageDescription(QString(), QStringLiteral("fr-FR")));
-        QCOMPARE(meta.getXmpTagStringListLangAlt("Xmp.dc.description").keys(), QStringList{QStringLiteral("x-default")});
+        QCOMPARE(meta.getXmpTagStringListLangAlt("Xmp.dc.description").keys(),
+                 QStringList{QStringLiteral("x-default")});
         QCOMPARE(meta.getImageDescription(), QStringLiteral("text"));
         QVERIFY(meta.setImageDescription(QString()));
         QVERIFY(meta.getImageDescription().isNull());
@@ -208,7 +211,8 @@ private Q_SLOTS:
         QTest::newRow("title of 64 ASCII kept") << true << longText(64, QStringLiteral("a")) << 64;
         QTest::newRow("title cut at 64 bytes") << true << longText(70, QStringLiteral("a")) << 64;
         // Two-byte letters: 64 bytes hold 32 of them, never half of one.
-        QTest::newRow("title cut on a character") << true << QStringLiteral("a") + longText(40, QString::fromUtf8("\xC3\xA9")) << 63;
+        QTest::newRow("title cut on a character")
+            << true << QStringLiteral("a") + longText(40, QString::fromUtf8("\xC3\xA9")) << 63;
         QTest::newRow("caption cut at 2000 bytes") << false << longText(2100, QStringLiteral("xyz ")) << 2000;
     }
 
@@ -219,7 +223,8 @@ private Q_SLOTS:
         QFETCH(int, storedBytes);
         Pictavo meta;
         QVERIFY(title ? meta.setImageTitle(text) : meta.setImageDescription(text));
-        const QByteArray stored = meta.getIptcTagData(title ? "Iptc.Application2.ObjectName" : "Iptc.Application2.Caption");
+        const QByteArray stored =
+            meta.getIptcTagData(title ? "Iptc.Application2.ObjectName" : "Iptc.Application2.Caption");
         QCOMPARE(stored.size(), storedBytes);
         QVERIFY(text.toUtf8().startsWith(stored));
         // The XMP keeps it whole and is read first.
@@ -240,7 +245,8 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("texts.jpg"));
         QVERIFY(writeImageFile(path, "JPEG"));
-        const QString description = QString::fromUtf8("Caf\xC3\xA9 \xE2\x82\xAC" "5");
+        const QString description = QString::fromUtf8("Caf\xC3\xA9 \xE2\x82\xAC"
+                                                      "5");
         Pictavo meta(path);
         QVERIFY(meta.setImageDescription(description));
         QVERIFY(meta.setImageDescription(QStringLiteral("Description"), QStringLiteral("en-GB")));
@@ -250,14 +256,18 @@ private Q_SLOTS:
         QCOMPARE(exiftool({QStringLiteral("-s3"), QStringLiteral("-MWG:Description"), path}), description);
         QCOMPARE(exiftool({QStringLiteral("-s3"), QStringLiteral("-XMP-dc:Description-en-GB"), path}),
                  QStringLiteral("Description"));
-        QCOMPARE(exiftool({QStringLiteral("-s3"), QStringLiteral("-IPTC:Caption-Abstract"), QStringLiteral("-IPTC:ObjectName"),
-                           QStringLiteral("-XMP-dc:Title"), path}),
+        QCOMPARE(exiftool({QStringLiteral("-s3"), QStringLiteral("-IPTC:Caption-Abstract"),
+                           QStringLiteral("-IPTC:ObjectName"), QStringLiteral("-XMP-dc:Title"), path}),
                  description + QLatin1Char('\n') + QString::fromUtf8("Z\xC3\xBCrich\nZ\xC3\xBCrich"));
-        const QString engineTool = QString::fromUtf8(runProgram(QStringLiteral("exiv2"), {QStringLiteral("-PEIXkv"), path}));
-        QVERIFY2(engineTool.contains(QRegularExpression(QStringLiteral("Iptc.Application2.Caption\\s+%1\\n").arg(description))),
+        const QString engineTool =
+            QString::fromUtf8(runProgram(QStringLiteral("exiv2"), {QStringLiteral("-PEIXkv"), path}));
+        QVERIFY2(engineTool.contains(
+                     QRegularExpression(QStringLiteral("Iptc.Application2.Caption\\s+%1\\n").arg(description))),
                  qPrintable(engineTool));
-        QVERIFY(engineTool.contains(QRegularExpression(QStringLiteral("Exif.Image.ImageDescription\\s+%1\\n").arg(description))));
-        QVERIFY(engineTool.contains(QRegularExpression(QString::fromUtf8("Xmp.dc.title\\s+lang=\"x-default\" Z\xC3\xBCrich"))));
+        QVERIFY(engineTool.contains(
+            QRegularExpression(QStringLiteral("Exif.Image.ImageDescription\\s+%1\\n").arg(description))));
+        QVERIFY(engineTool.contains(
+            QRegularExpression(QString::fromUtf8("Xmp.dc.title\\s+lang=\"x-default\" Z\xC3\xBCrich"))));
     }
 
     void weReadWhatExifToolWrites()
@@ -270,12 +280,14 @@ private Q_SLOTS:
         int rc = -1;
         runProgram(QStringLiteral("exiftool"),
                    {QStringLiteral("-q"), QStringLiteral("-overwrite_original"),
-                    QStringLiteral("-EXIF:ImageDescription=RIGHT-EXIF"), QStringLiteral("-IPTC:Caption-Abstract=WRONG-IPTC"),
+                    QStringLiteral("-EXIF:ImageDescription=RIGHT-EXIF"),
+                    QStringLiteral("-IPTC:Caption-Abstract=WRONG-IPTC"),
                     QStringLiteral("-XMP-dc:Description=WRONG-XMP"), QStringLiteral("-XMP-dc:Description-de=Deutsch"),
                     QStringLiteral("-IPTC:ObjectName=WRONG-IPTC"), QStringLiteral("-XMP-dc:Title=RIGHT-XMP"), path},
                    &rc);
         QCOMPARE(rc, 0);
-        QCOMPARE(exiftool({QStringLiteral("-s3"), QStringLiteral("-MWG:Description"), path}), QStringLiteral("RIGHT-EXIF"));
+        QCOMPARE(exiftool({QStringLiteral("-s3"), QStringLiteral("-MWG:Description"), path}),
+                 QStringLiteral("RIGHT-EXIF"));
         Pictavo meta(path);
         QCOMPARE(meta.getImageDescription(), QStringLiteral("RIGHT-EXIF"));
         QCOMPARE(meta.getImageDescription(QStringLiteral("de")), QStringLiteral("Deutsch"));
@@ -283,10 +295,12 @@ private Q_SLOTS:
 
         // Without Exif, XMP decides over IPTC.
         runProgram(QStringLiteral("exiftool"),
-                   {QStringLiteral("-q"), QStringLiteral("-overwrite_original"), QStringLiteral("-EXIF:ImageDescription="),
-                    QStringLiteral("-XMP-dc:Description=RIGHT-XMP"), path}, &rc);
+                   {QStringLiteral("-q"), QStringLiteral("-overwrite_original"),
+                    QStringLiteral("-EXIF:ImageDescription="), QStringLiteral("-XMP-dc:Description=RIGHT-XMP"), path},
+                   &rc);
         QCOMPARE(rc, 0);
-        QCOMPARE(exiftool({QStringLiteral("-s3"), QStringLiteral("-MWG:Description"), path}), QStringLiteral("RIGHT-XMP"));
+        QCOMPARE(exiftool({QStringLiteral("-s3"), QStringLiteral("-MWG:Description"), path}),
+                 QStringLiteral("RIGHT-XMP"));
         QCOMPARE(Pictavo(path).getImageDescription(), QStringLiteral("RIGHT-XMP"));
     }
 };

@@ -193,12 +193,18 @@ void DevicesTest::loadFromDeviceRefusals_data()
     QTest::addColumn<QString>("device");
     QTest::addColumn<QString>("reason");
 
-    QTest::newRow("null") << "null" << "Cannot load: no device was given";
-    QTest::newRow("not open") << "closed" << "Cannot load: the device is not open for reading";
-    QTest::newRow("write-only") << "write-only" << "Cannot load: the device is not open for reading";
-    QTest::newRow("empty") << "empty" << "Cannot load: the device gave no image data";
-    QTest::newRow("stream fails") << "failing" << "Cannot load: reading the device failed: connection reset";
-    QTest::newRow("not an image") << "garbage" << "Cannot load metadata using Exiv2: ";
+    QTest::newRow("null") << "null"
+                          << "Cannot load: no device was given";
+    QTest::newRow("not open") << "closed"
+                              << "Cannot load: the device is not open for reading";
+    QTest::newRow("write-only") << "write-only"
+                                << "Cannot load: the device is not open for reading";
+    QTest::newRow("empty") << "empty"
+                           << "Cannot load: the device gave no image data";
+    QTest::newRow("stream fails") << "failing"
+                                  << "Cannot load: reading the device failed: connection reset";
+    QTest::newRow("not an image") << "garbage"
+                                  << "Cannot load metadata using Exiv2: ";
 }
 
 void DevicesTest::loadFromDeviceRefusals()
@@ -297,7 +303,8 @@ void DevicesTest::givenBytesStayAsTheyWere()
     // must not do so in the caller's bytes, which other arrays may share.
     const QString path = m_dir.filePath(QStringLiteral("inplace.tif"));
     QVERIFY(writeImageFile(path, "TIFF"));
-    QVERIFY(editWithEngine(path, [](Exiv2::Image& image) { image.exifData()["Exif.Image.Artist"] = std::string("abcd"); }));
+    QVERIFY(
+        editWithEngine(path, [](Exiv2::Image& image) { image.exifData()["Exif.Image.Artist"] = std::string("abcd"); }));
     const QByteArray image = fileBytes(path);
     const QByteArray copy(image.constData(), image.size());
     Pictavo meta;
@@ -316,12 +323,14 @@ void DevicesTest::saveFailures_data()
     QTest::addColumn<QString>("reason");
     QTest::addColumn<int>("criticals");
 
-    QTest::newRow("no bytes") << "empty" << "the image data: no image data given; nothing was saved" << 0;
-    QTest::newRow("not an image") << "garbage" << "the image data: Cannot save metadata using Exiv2: " << 1;
-    QTest::newRow("BMP holds no metadata")
-        << "BMP" << "the image data: the format (image/x-ms-bmp) cannot hold metadata" << 0;
-    QTest::newRow("XMP the toolkit refuses")
-        << "unencodable" << "XMP Toolkit error 102: Indexing applied to non-array" << 1;
+    QTest::newRow("no bytes") << "empty"
+                              << "the image data: no image data given; nothing was saved" << 0;
+    QTest::newRow("not an image") << "garbage"
+                                  << "the image data: Cannot save metadata using Exiv2: " << 1;
+    QTest::newRow("BMP holds no metadata") << "BMP"
+                                           << "the image data: the format (image/x-ms-bmp) cannot hold metadata" << 0;
+    QTest::newRow("XMP the toolkit refuses") << "unencodable"
+                                             << "XMP Toolkit error 102: Indexing applied to non-array" << 1;
 }
 
 void DevicesTest::saveFailures()
@@ -406,16 +415,18 @@ void DevicesTest::saveToDeviceRefusals_data()
     QTest::addColumn<QString>("fault");
     QTest::addColumn<QString>("reason");
 
-    QTest::newRow("no source") << "no source" << "Cannot save: no device was given; nothing was saved";
-    QTest::newRow("source not readable")
-        << "source write-only" << "Cannot save: the device is not open for reading; nothing was saved";
-    QTest::newRow("target not writable")
-        << "target read-only" << "Cannot save: the target device is not open for writing; nothing was saved";
-    QTest::newRow("one device")
-        << "same" << "Cannot save: the source and the target are the same device; nothing was saved";
-    QTest::newRow("empty source") << "empty" << "Cannot save: the source device gave no image data; nothing was saved";
-    QTest::newRow("target full")
-        << "full" << "the image data: writing the new image to the device failed after 100 of ";
+    QTest::newRow("no source") << "no source"
+                               << "Cannot save: no device was given; nothing was saved";
+    QTest::newRow("source not readable") << "source write-only"
+                                         << "Cannot save: the device is not open for reading; nothing was saved";
+    QTest::newRow("target not writable") << "target read-only"
+                                         << "Cannot save: the target device is not open for writing; nothing was saved";
+    QTest::newRow("one device") << "same"
+                                << "Cannot save: the source and the target are the same device; nothing was saved";
+    QTest::newRow("empty source") << "empty"
+                                  << "Cannot save: the source device gave no image data; nothing was saved";
+    QTest::newRow("target full") << "full"
+                                 << "the image data: writing the new image to the device failed after 100 of ";
 }
 
 void DevicesTest::saveToDeviceRefusals()
@@ -434,7 +445,7 @@ void DevicesTest::saveToDeviceRefusals()
     FullDevice full(100);
     QVERIFY(full.open(QIODevice::WriteOnly));
     QIODevice* from = fault == QLatin1String("no source") ? nullptr : &source;
-    QIODevice* to = fault == QLatin1String("same") ? static_cast<QIODevice*>(&source)
+    QIODevice* to = fault == QLatin1String("same")   ? static_cast<QIODevice*>(&source)
                     : fault == QLatin1String("full") ? static_cast<QIODevice*>(&full)
                                                      : static_cast<QIODevice*>(&target);
 

@@ -19,9 +19,12 @@ QString title(Pictavo& pictavo, Family family, const char* key)
 {
     switch (family)
     {
-    case ExifFamily: return pictavo.getExifTagTitle(key);
-    case IptcFamily: return pictavo.getIptcTagTitle(key);
-    case XmpFamily:  return pictavo.getXmpTagTitle(key);
+        case ExifFamily:
+            return pictavo.getExifTagTitle(key);
+        case IptcFamily:
+            return pictavo.getIptcTagTitle(key);
+        case XmpFamily:
+            return pictavo.getXmpTagTitle(key);
     }
     return QString();
 }
@@ -30,9 +33,12 @@ QString description(Pictavo& pictavo, Family family, const char* key)
 {
     switch (family)
     {
-    case ExifFamily: return pictavo.getExifTagDescription(key);
-    case IptcFamily: return pictavo.getIptcTagDescription(key);
-    case XmpFamily:  return pictavo.getXmpTagDescription(key);
+        case ExifFamily:
+            return pictavo.getExifTagDescription(key);
+        case IptcFamily:
+            return pictavo.getIptcTagDescription(key);
+        case XmpFamily:
+            return pictavo.getXmpTagDescription(key);
     }
     return QString();
 }
@@ -43,8 +49,8 @@ QString group(const QString& key)
 }
 
 const QStringList xmpSchemas = {
-    "dc",   "Ombrelo", "xmp",  "xmpRights", "xmpMM",   "xmpBJ",   "xmpTPg", "xmpDM", "MicrosoftPhoto", "pdf",
-    "photoshop", "crs", "tiff", "exif",     "aux",     "iptc",    "iptcExt", "plus", "mwg-rs",         "dwc",
+    "dc",        "Ombrelo", "xmp",  "xmpRights", "xmpMM", "xmpBJ", "xmpTPg",  "xmpDM", "MicrosoftPhoto", "pdf",
+    "photoshop", "crs",     "tiff", "exif",      "aux",   "iptc",  "iptcExt", "plus",  "mwg-rs",         "dwc",
 };
 
 void verifyThreeStrings(const Pictavo::TagDescriptionMap& tags)
@@ -74,8 +80,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expectedDescription");
 
         const Exiv2::ExifKey make("Exif.Image.Make");
-        QTest::newRow("Exif") << ExifFamily << QByteArray("Exif.Image.Make")
-                              << QString::fromStdString(make.tagLabel()) << QString::fromStdString(make.tagDesc());
+        QTest::newRow("Exif") << ExifFamily << QByteArray("Exif.Image.Make") << QString::fromStdString(make.tagLabel())
+                              << QString::fromStdString(make.tagDesc());
         const Exiv2::IptcKey city("Iptc.Application2.City");
         QTest::newRow("IPTC") << IptcFamily << QByteArray("Iptc.Application2.City")
                               << QString::fromLatin1(Exiv2::IptcDataSets::dataSetTitle(city.tag(), city.record()))
@@ -115,12 +121,16 @@ private Q_SLOTS:
         const QString xmpTitle = QStringLiteral("Cannot get Xmp metadata tag title using Exiv2 ");
         const QString xmpDescription = QStringLiteral("Cannot get Xmp metadata tag description using Exiv2 ");
 
-        QTest::newRow("Exif, unknown group") << ExifFamily << QByteArray("Exif.Nowhere.Make") << false << plainTitle << plainDescription;
-        QTest::newRow("Exif, no tag") << ExifFamily << QByteArray("Exif.Image") << false << plainTitle << plainDescription;
+        QTest::newRow("Exif, unknown group")
+            << ExifFamily << QByteArray("Exif.Nowhere.Make") << false << plainTitle << plainDescription;
+        QTest::newRow("Exif, no tag") << ExifFamily << QByteArray("Exif.Image") << false << plainTitle
+                                      << plainDescription;
         QTest::newRow("Exif, null key") << ExifFamily << QByteArray() << true << plainTitle << plainDescription;
-        QTest::newRow("IPTC, unknown record") << IptcFamily << QByteArray("Iptc.Nowhere.City") << false << plainTitle << plainDescription;
+        QTest::newRow("IPTC, unknown record")
+            << IptcFamily << QByteArray("Iptc.Nowhere.City") << false << plainTitle << plainDescription;
         QTest::newRow("IPTC, null key") << IptcFamily << QByteArray() << true << plainTitle << plainDescription;
-        QTest::newRow("XMP, unknown prefix") << XmpFamily << QByteArray("Xmp.nosuchschema.title") << false << xmpTitle << xmpDescription;
+        QTest::newRow("XMP, unknown prefix")
+            << XmpFamily << QByteArray("Xmp.nosuchschema.title") << false << xmpTitle << xmpDescription;
         QTest::newRow("XMP, null key") << XmpFamily << QByteArray() << true << xmpTitle << xmpDescription;
     }
 

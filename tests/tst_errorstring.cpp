@@ -38,19 +38,20 @@ void ErrorStringTest::initTestCase()
 void ErrorStringTest::unreadableTextIsRefused_data()
 {
     QTest::addColumn<QString>("key");
-    QTest::addColumn<QVariant>("value");   // a string, or a date-time for the variant setter
-    QTest::addColumn<QString>("kept");      // the value before, as the engine prints it
+    QTest::addColumn<QVariant>("value"); // a string, or a date-time for the variant setter
+    QTest::addColumn<QString>("kept"); // the value before, as the engine prints it
     QTest::addColumn<QString>("reason");
 
-    QTest::newRow("word for a rational") << "Exif.Photo.ExposureTime" << QVariant(QStringLiteral("fast"))
-                                         << "1/100 s" << "cannot read \"fast\" as Rational";
-    QTest::newRow("letters for a number") << "Exif.Photo.ISOSpeedRatings" << QVariant(QStringLiteral("abc"))
-                                          << "" << "cannot read \"abc\" as Short";
+    QTest::newRow("word for a rational") << "Exif.Photo.ExposureTime" << QVariant(QStringLiteral("fast")) << "1/100 s"
+                                         << "cannot read \"fast\" as Rational";
+    QTest::newRow("letters for a number") << "Exif.Photo.ISOSpeedRatings" << QVariant(QStringLiteral("abc")) << ""
+                                          << "cannot read \"abc\" as Short";
     QTest::newRow("date for a number") << "Exif.Image.Orientation"
-                                       << QVariant(QDateTime(QDate(2024, 5, 17), QTime(14, 30)))
-                                       << "" << "as Short";
-    QTest::newRow("IPTC word for a date") << "Iptc.Application2.DateCreated" << QVariant(QStringLiteral("abc"))
-                                          << "2024-05-17" << "cannot read \"abc\" as Date";
+                                       << QVariant(QDateTime(QDate(2024, 5, 17), QTime(14, 30))) << ""
+                                       << "as Short";
+    QTest::newRow("IPTC word for a date")
+        << "Iptc.Application2.DateCreated" << QVariant(QStringLiteral("abc")) << "2024-05-17"
+        << "cannot read \"abc\" as Date";
 }
 
 void ErrorStringTest::unreadableTextIsRefused()
@@ -76,7 +77,8 @@ void ErrorStringTest::unreadableTextIsRefused()
     QVERIFY2(meta.errorString().startsWith(m_file + QLatin1String(": Cannot set ")), qPrintable(meta.errorString()));
     QVERIFY2(meta.errorString().contains(key) && meta.errorString().contains(reason), qPrintable(meta.errorString()));
     // The old value stays; a key that was absent is not created.
-    const QString now = iptc ? meta.getIptcTagString(engineKey.constData()) : meta.getExifTagString(engineKey.constData());
+    const QString now =
+        iptc ? meta.getIptcTagString(engineKey.constData()) : meta.getExifTagString(engineKey.constData());
     QCOMPARE(now, kept.isEmpty() ? QString() : kept);
     QCOMPARE(now.isNull(), kept.isEmpty());
 }
@@ -89,8 +91,9 @@ void ErrorStringTest::engineErrorsAndLoading()
     // An engine error: the file, the operation and the engine's message with
     // its arguments.
     QVERIFY(!meta.setExifTagString("Exif.NoSuchGroup.Tag", QStringLiteral("x")));
-    QVERIFY2(meta.errorString().startsWith(m_file + QLatin1String(": Cannot set Exif tag string into image using Exiv2: ")),
-             qPrintable(meta.errorString()));
+    QVERIFY2(
+        meta.errorString().startsWith(m_file + QLatin1String(": Cannot set Exif tag string into image using Exiv2: ")),
+        qPrintable(meta.errorString()));
     QVERIFY2(meta.errorString().contains(QLatin1String("NoSuchGroup")), qPrintable(meta.errorString()));
     const QString reason = meta.errorString();
 
@@ -129,7 +132,8 @@ void ErrorStringTest::engineErrorsAndLoading()
     QVERIFY(QFile::copy(m_file, raw));
     meta.setMetadataWritingMode(Pictavo::ImageOnly);
     QVERIFY(!meta.save(raw));
-    QCOMPARE(meta.errorString(), raw + QStringLiteral(": writing to TIFF-based RAW files is disabled (see setWriteRawFiles())"));
+    QCOMPARE(meta.errorString(),
+             raw + QStringLiteral(": writing to TIFF-based RAW files is disabled (see setWriteRawFiles())"));
     QVERIFY(meta.applyChanges());
     QCOMPARE(meta.errorString(), QString());
     QCOMPARE(meta.savedTargets(), Pictavo::SaveTargets(Pictavo::SavedToImage));

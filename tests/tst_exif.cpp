@@ -18,8 +18,7 @@ QStringList describe(const Exiv2::ExifData& exif)
 {
     QStringList result;
     for (const Exiv2::Exifdatum& datum : exif)
-        result << QString::fromStdString(datum.key() + " " + std::to_string(datum.typeId()) + " "
-                                         + datum.toString());
+        result << QString::fromStdString(datum.key() + " " + std::to_string(datum.typeId()) + " " + datum.toString());
     return result;
 }
 
@@ -27,13 +26,9 @@ QStringList describe(const Exiv2::ExifData& exif)
 // entries ("ab", then "cd") and a maker note with no bytes at all.
 QByteArray tiffWithRepeatedTag()
 {
-    static const unsigned char bytes[] = {
-        'M', 'M', 0, 42, 0, 0, 0, 8,
-        0, 3,
-        0x01, 0x0E, 0, 2, 0, 0, 0, 3, 'a', 'b', 0, 0,
-        0x01, 0x0E, 0, 2, 0, 0, 0, 3, 'c', 'd', 0, 0,
-        0x92, 0x7C, 0, 7, 0, 0, 0, 0, 0, 0, 0, 0,
-        0, 0, 0, 0};
+    static const unsigned char bytes[] = {'M',  'M',  0,   42, 0, 0,    0,    8, 0, 3, 0x01, 0x0E, 0, 2,   0,   0, 0,
+                                          3,    'a',  'b', 0,  0, 0x01, 0x0E, 0, 2, 0, 0,    0,    3, 'c', 'd', 0, 0,
+                                          0x92, 0x7C, 0,   7,  0, 0,    0,    0, 0, 0, 0,    0,    0, 0,   0,   0};
     return QByteArray(reinterpret_cast<const char*>(bytes), sizeof bytes);
 }
 
@@ -152,9 +147,8 @@ void ExifTest::setExifRefusesAndReports()
     QCOMPARE(container.getExifTagString("Exif.Image.Artist"), QStringLiteral("Kept"));
 
     QVERIFY(!container.setExif(QByteArray("not a TIFF block at all")));
-    QCOMPARE(log.criticals(),
-             QStringList{engineReport(QStringLiteral("Cannot set Exif data using Exiv2 "),
-                                      Exiv2::ErrorCode::kerNotAnImage)});
+    QCOMPARE(log.criticals(), QStringList{engineReport(QStringLiteral("Cannot set Exif data using Exiv2 "),
+                                                       Exiv2::ErrorCode::kerNotAnImage)});
     QVERIFY(container.calls.isEmpty());
 }
 
@@ -167,10 +161,9 @@ void ExifTest::setExifReportsFileOfFailure()
 
     LogCapture log;
     QVERIFY(!container.setExif(QByteArray("garbage!")));
-    QCOMPARE(log.criticals(),
-             (QStringList{QStringLiteral("From file  ") + path,
-                          engineReport(QStringLiteral("Cannot set Exif data using Exiv2 "),
-                                      Exiv2::ErrorCode::kerNotAnImage)}));
+    QCOMPARE(log.criticals(), (QStringList{QStringLiteral("From file  ") + path,
+                                           engineReport(QStringLiteral("Cannot set Exif data using Exiv2 "),
+                                                        Exiv2::ErrorCode::kerNotAnImage)}));
 }
 
 void ExifTest::removeFirstOnly()
@@ -198,8 +191,8 @@ void ExifTest::removeFailures()
     QVERIFY(container.setExifTagString("Exif.Image.Artist", QStringLiteral("x")));
     QVERIFY(!container.removeExifTag("Exif.Image"));
     QVERIFY(!container.removeExifTag(nullptr));
-    const QString report = engineReport(QStringLiteral("Cannot remove Exif tag using Exiv2 "),
-                                      Exiv2::ErrorCode::kerInvalidKey);
+    const QString report =
+        engineReport(QStringLiteral("Cannot remove Exif tag using Exiv2 "), Exiv2::ErrorCode::kerInvalidKey);
     QCOMPARE(log.criticals(), (QStringList{report, report}));
     QVERIFY(container.hasExif());
 }
@@ -246,9 +239,10 @@ void ExifTest::stringGetter()
     QVERIFY(log.lines().isEmpty());
 
     // Interpreted print, not the raw number.
-    QCOMPARE(container.getExifTagString("Exif.Image.Orientation"),
-             QString::fromStdString(Exiv2::Exifdatum(Exiv2::ExifKey("Exif.Image.Orientation"),
-                                                     Exiv2::UShortValue(6).clone().get()).print()));
+    QCOMPARE(
+        container.getExifTagString("Exif.Image.Orientation"),
+        QString::fromStdString(
+            Exiv2::Exifdatum(Exiv2::ExifKey("Exif.Image.Orientation"), Exiv2::UShortValue(6).clone().get()).print()));
     QVERIFY(container.getExifTagString("Exif.Image.Orientation") != QLatin1String("6"));
 
     QVERIFY(container.setExifTagString("Exif.Image.ImageDescription", QStringLiteral("a\nb\r\nc")));
@@ -406,8 +400,8 @@ void ExifTest::badKeysReportWithKey_data()
         << 4 << QStringLiteral("Cannot find Exif Rational value from key 'Exif.Image' into image using Exiv2 ");
     QTest::newRow("setExifTagString") << 5 << QStringLiteral("Cannot set Exif tag string into image using Exiv2 ");
     QTest::newRow("setExifTagLong") << 6 << QStringLiteral("Cannot set Exif tag long value into image using Exiv2 ");
-    QTest::newRow("setExifTagRational")
-        << 7 << QStringLiteral("Cannot set Exif tag rational value into image using Exiv2 ");
+    QTest::newRow("setExifTagRational") << 7
+                                        << QStringLiteral("Cannot set Exif tag rational value into image using Exiv2 ");
     QTest::newRow("setExifTagData") << 8 << QStringLiteral("Cannot set Exif tag data into image using Exiv2 ");
 }
 
@@ -426,21 +420,38 @@ void ExifTest::badKeysReportWithKey()
     bool result = true;
     switch (operation)
     {
-    case 0: result = !container.getExifTagString(key).isNull(); break;
-    case 1: result = container.getExifTagLong(key, a); break;
-    case 2: result = container.getExifTagLong(key, a, 1); break;
-    case 3: result = !container.getExifTagData(key).isEmpty(); break;
-    case 4: result = container.getExifTagRational(key, a, b); break;
-    case 5: result = container.setExifTagString(key, QStringLiteral("v")); break;
-    case 6: result = container.setExifTagLong(key, 1); break;
-    case 7: result = container.setExifTagRational(key, 1, 2); break;
-    case 8: result = container.setExifTagData(key, QByteArray("v")); break;
+        case 0:
+            result = !container.getExifTagString(key).isNull();
+            break;
+        case 1:
+            result = container.getExifTagLong(key, a);
+            break;
+        case 2:
+            result = container.getExifTagLong(key, a, 1);
+            break;
+        case 3:
+            result = !container.getExifTagData(key).isEmpty();
+            break;
+        case 4:
+            result = container.getExifTagRational(key, a, b);
+            break;
+        case 5:
+            result = container.setExifTagString(key, QStringLiteral("v"));
+            break;
+        case 6:
+            result = container.setExifTagLong(key, 1);
+            break;
+        case 7:
+            result = container.setExifTagRational(key, 1, 2);
+            break;
+        case 8:
+            result = container.setExifTagData(key, QByteArray("v"));
+            break;
     }
     QVERIFY(!result);
     QCOMPARE(a, 7L);
     QCOMPARE(b, 7L);
-    QCOMPARE(log.criticals(),
-             QStringList{engineReport(context, Exiv2::ErrorCode::kerInvalidKey)});
+    QCOMPARE(log.criticals(), QStringList{engineReport(context, Exiv2::ErrorCode::kerInvalidKey)});
     QCOMPARE(container.getExifEncoded(), before);
 }
 
@@ -467,11 +478,21 @@ void ExifTest::hookRefusalChangesNothing()
     bool result = true;
     switch (operation)
     {
-    case 0: result = container.removeExifTag(key, false); break;
-    case 1: result = container.setExifTagString(key, QStringLiteral("v"), false); break;
-    case 2: result = container.setExifTagLong(key, 1, false); break;
-    case 3: result = container.setExifTagRational(key, 1, 2, false); break;
-    case 4: result = container.setExifTagData(key, QByteArray("v"), false); break;
+        case 0:
+            result = container.removeExifTag(key, false);
+            break;
+        case 1:
+            result = container.setExifTagString(key, QStringLiteral("v"), false);
+            break;
+        case 2:
+            result = container.setExifTagLong(key, 1, false);
+            break;
+        case 3:
+            result = container.setExifTagRational(key, 1, 2, false);
+            break;
+        case 4:
+            result = container.setExifTagData(key, QByteArray("v"), false);
+            break;
     }
     QVERIFY(!result);
     QCOMPARE(container.calls.size(), 1);
@@ -511,13 +532,14 @@ void ExifTest::utf8ReadsBackInOutsideReaders()
     QVERIFY(editWithEngine(path, [&](Exiv2::Image& image) { image.setExifData(exif); }));
 
     int rc = -1;
-    const QByteArray exiftool = runProgram(QStringLiteral("exiftool"),
-                                           {QStringLiteral("-b"), QStringLiteral("-EXIF:Artist"), path}, &rc);
+    const QByteArray exiftool =
+        runProgram(QStringLiteral("exiftool"), {QStringLiteral("-b"), QStringLiteral("-EXIF:Artist"), path}, &rc);
     QCOMPARE(rc, 0);
     QCOMPARE(exiftool, QByteArray("Ren\xc3\xa9"));
-    const QByteArray exiv2 = runProgram(QStringLiteral("exiv2"),
-                                        {QStringLiteral("-q"), QStringLiteral("-Pv"),
-                                         QStringLiteral("-g"), QStringLiteral("Exif.Image.Artist"), path}, &rc);
+    const QByteArray exiv2 = runProgram(
+        QStringLiteral("exiv2"),
+        {QStringLiteral("-q"), QStringLiteral("-Pv"), QStringLiteral("-g"), QStringLiteral("Exif.Image.Artist"), path},
+        &rc);
     QCOMPARE(rc, 0);
     QCOMPARE(exiv2.trimmed(), QByteArray("Ren\xc3\xa9"));
 

@@ -118,18 +118,22 @@ void ExifValuesTest::variantGetter_data()
     const QByteArray orientation("Exif.Image.Orientation");
     const QByteArray bias("Exif.Photo.ExposureBiasValue");
     QTest::newRow("short") << orientation << false << false << 0 << QVariant(6);
-    QTest::newRow("short, missing component") << orientation << false << false << 1 << QtCompat::nullValue(QMetaType::Int);
-    QTest::newRow("short, negative component") << orientation << false << false << -1 << QtCompat::nullValue(QMetaType::Int);
+    QTest::newRow("short, missing component")
+        << orientation << false << false << 1 << QtCompat::nullValue(QMetaType::Int);
+    QTest::newRow("short, negative component")
+        << orientation << false << false << -1 << QtCompat::nullValue(QMetaType::Int);
     QTest::newRow("third short") << QByteArray("Exif.Image.BitsPerSample") << false << false << 2 << QVariant(16);
     QTest::newRow("long as signed int") << QByteArray("Exif.Image.ImageWidth") << false << false << 0 << QVariant(-1);
     QTest::newRow("rational") << bias << false << false << 0 << QVariant(-1.0 / 3.0);
     QTest::newRow("rational as pair") << bias << true << false << 0 << QVariant(QVariantList{-1, 3});
-    QTest::newRow("rational, missing component") << bias << false << false << 1 << QtCompat::nullValue(QMetaType::Double);
-    QTest::newRow("pair, missing component") << bias << true << false << 5 << QtCompat::nullValue(QMetaType::QVariantList);
+    QTest::newRow("rational, missing component")
+        << bias << false << false << 1 << QtCompat::nullValue(QMetaType::Double);
+    QTest::newRow("pair, missing component")
+        << bias << true << false << 5 << QtCompat::nullValue(QMetaType::QVariantList);
     QTest::newRow("zero denominator") << QByteArray("Exif.Image.XResolution") << false << false << 0
                                       << QtCompat::nullValue(QMetaType::Double);
-    QTest::newRow("zero denominator as pair") << QByteArray("Exif.Image.XResolution") << true << false << 0
-                                              << QVariant(QVariantList{300, 0});
+    QTest::newRow("zero denominator as pair")
+        << QByteArray("Exif.Image.XResolution") << true << false << 0 << QVariant(QVariantList{300, 0});
     QTest::newRow("ascii") << QByteArray("Exif.Image.ImageDescription") << false << false << 0
                            << QVariant(QStringLiteral("a\nb"));
     QTest::newRow("ascii, line feeds replaced, component ignored")
@@ -181,17 +185,17 @@ void ExifValuesTest::variantSetter_data()
 
     QTest::newRow("int") << QVariant(7) << true << int(Exiv2::signedLong) << QStringLiteral("7");
     QTest::newRow("bool") << QVariant(true) << true << int(Exiv2::signedLong) << QStringLiteral("1");
-    QTest::newRow("uint above int range") << QVariant(4294967295U) << true << int(Exiv2::signedLong)
-                                          << QStringLiteral("-1");
+    QTest::newRow("uint above int range")
+        << QVariant(4294967295U) << true << int(Exiv2::signedLong) << QStringLiteral("-1");
     QTest::newRow("long long") << QVariant(qlonglong(-5)) << true << int(Exiv2::signedLong) << QStringLiteral("-5");
     QTest::newRow("unsigned long long") << QVariant(qulonglong(9)) << true << int(Exiv2::signedLong)
                                         << QStringLiteral("9");
-    QTest::newRow("double, small denominator") << QVariant(2.5) << true << int(Exiv2::signedRational)
-                                               << QStringLiteral("5/2");
+    QTest::newRow("double, small denominator")
+        << QVariant(2.5) << true << int(Exiv2::signedRational) << QStringLiteral("5/2");
     QTest::newRow("double, 4 decimals") << QVariant(2.5) << false << int(Exiv2::signedRational)
                                         << QStringLiteral("3125/1250");
-    QTest::newRow("pi, small denominator") << QVariant(3.14159265) << true << int(Exiv2::signedRational)
-                                           << QStringLiteral("355/113");
+    QTest::newRow("pi, small denominator")
+        << QVariant(3.14159265) << true << int(Exiv2::signedRational) << QStringLiteral("355/113");
     QTest::newRow("list of one") << QVariant(QVariantList{3}) << true << int(Exiv2::signedRational)
                                  << QStringLiteral("3/1");
     QTest::newRow("empty list") << QVariant(QVariantList()) << true << int(Exiv2::signedRational)
@@ -266,9 +270,8 @@ void ExifValuesTest::variantSetterDateFailure()
     const QVariant date(QDateTime(QDate(2021, 3, 4), QTime(5, 6, 7)));
     LogCapture log;
     QVERIFY(!container.setExifTagVariant("Exif.Photo", date));
-    QCOMPARE(log.criticals(),
-             QStringList{engineReport(QStringLiteral("Cannot set Date & Time in image using Exiv2 "),
-                                      Exiv2::ErrorCode::kerInvalidKey)});
+    QCOMPARE(log.criticals(), QStringList{engineReport(QStringLiteral("Cannot set Date & Time in image using Exiv2 "),
+                                                       Exiv2::ErrorCode::kerInvalidKey)});
     QCOMPARE(container.calls, QList<bool>{true});
 
     container.allow = false;
@@ -283,23 +286,22 @@ void ExifValuesTest::userString_data()
     QTest::addColumn<bool>("replaceLineBreaks");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("orientation")
-        << QByteArray("Exif.Image.Orientation") << QVariant(6) << false
-        << printAlone("Exif.Image.Orientation", Exiv2::ValueType<int32_t>(6));
+    QTest::newRow("orientation") << QByteArray("Exif.Image.Orientation") << QVariant(6) << false
+                                 << printAlone("Exif.Image.Orientation", Exiv2::ValueType<int32_t>(6));
     QTest::newRow("unsigned above int range")
         << QByteArray("Exif.Image.ImageWidth") << QVariant(4294967295U) << false << QStringLiteral("4294967295");
     QTest::newRow("double as small fraction")
         << QByteArray("Exif.Photo.ExposureTime") << QVariant(0.004) << false
         << printAlone("Exif.Photo.ExposureTime", Exiv2::RationalValue(Exiv2::Rational(1, 250)));
-    QTest::newRow("list as fraction")
-        << QByteArray("Exif.Photo.FNumber") << QVariant(QVariantList{28, 10}) << false
-        << printAlone("Exif.Photo.FNumber", Exiv2::RationalValue(Exiv2::Rational(28, 10)));
+    QTest::newRow("list as fraction") << QByteArray("Exif.Photo.FNumber") << QVariant(QVariantList{28, 10}) << false
+                                      << printAlone("Exif.Photo.FNumber",
+                                                    Exiv2::RationalValue(Exiv2::Rational(28, 10)));
     QTest::newRow("text") << QByteArray("Exif.Image.Make") << QVariant(QStringLiteral("Maker")) << false
                           << QStringLiteral("Maker");
-    QTest::newRow("text with line feed") << QByteArray("Exif.Image.Make") << QVariant(QStringLiteral("a\nb"))
-                                         << false << QStringLiteral("a\nb");
-    QTest::newRow("text, line feed replaced") << QByteArray("Exif.Image.Make") << QVariant(QStringLiteral("a\nb"))
-                                              << true << QStringLiteral("a b");
+    QTest::newRow("text with line feed") << QByteArray("Exif.Image.Make") << QVariant(QStringLiteral("a\nb")) << false
+                                         << QStringLiteral("a\nb");
+    QTest::newRow("text, line feed replaced")
+        << QByteArray("Exif.Image.Make") << QVariant(QStringLiteral("a\nb")) << true << QStringLiteral("a b");
     QTest::newRow("date") << QByteArray("Exif.Photo.DateTimeOriginal")
                           << QVariant(QDateTime(QDate(2021, 3, 4), QTime(5, 6, 7))) << false
                           << QStringLiteral("2021:03:04 05:06:07");
@@ -334,8 +336,7 @@ void ExifValuesTest::userStringWithoutValue_data()
     const int valueNotSet = int(Exiv2::ErrorCode::kerValueNotSet);
     QTest::newRow("bytes") << QByteArray("Exif.Photo.MakerNote") << QVariant(QByteArray("ab")) << valueNotSet;
     QTest::newRow("string list") << QByteArray("Exif.Image.Make") << QVariant(QStringList{"a"}) << valueNotSet;
-    QTest::newRow("invalid date") << QByteArray("Exif.Photo.DateTimeOriginal") << QVariant(QDateTime())
-                                  << valueNotSet;
+    QTest::newRow("invalid date") << QByteArray("Exif.Photo.DateTimeOriginal") << QVariant(QDateTime()) << valueNotSet;
     QTest::newRow("bad key") << QByteArray("Exif.Image") << QVariant(1) << int(Exiv2::ErrorCode::kerInvalidKey);
 }
 
@@ -357,25 +358,25 @@ void ExifValuesTest::userStringWithoutValue()
 
 void ExifValuesTest::captionRead_data()
 {
-    QTest::addColumn<QString>("userComment");   // null: no datum
-    QTest::addColumn<QString>("description");   // null: no datum
+    QTest::addColumn<QString>("userComment"); // null: no datum
+    QTest::addColumn<QString>("description"); // null: no datum
     QTest::addColumn<QString>("expected");
 
     const QString none;
     QTest::newRow("comment first") << QStringLiteral("charset=Ascii Beach") << QStringLiteral("Holiday")
                                    << QStringLiteral("Beach");
-    QTest::newRow("blank comment, description") << QStringLiteral("charset=Ascii    ") << QStringLiteral("Holiday")
-                                                << QStringLiteral("Holiday");
-    QTest::newRow("comment kept untrimmed") << QStringLiteral("charset=Ascii   word  ") << none
-                                            << QStringLiteral("  word  ");
+    QTest::newRow("blank comment, description")
+        << QStringLiteral("charset=Ascii    ") << QStringLiteral("Holiday") << QStringLiteral("Holiday");
+    QTest::newRow("comment kept untrimmed")
+        << QStringLiteral("charset=Ascii   word  ") << none << QStringLiteral("  word  ");
     QTest::newRow("description kept untrimmed") << none << QStringLiteral(" Holiday ") << QStringLiteral(" Holiday ");
     QTest::newRow("camera text with blanks") << none << QStringLiteral("OLYMPUS DIGITAL CAMERA   ") << none;
-    QTest::newRow("camera text, blank comment") << QStringLiteral("charset=Ascii  ")
-                                                << QStringLiteral(" MINOLTA DIGITAL CAMERA") << none;
+    QTest::newRow("camera text, blank comment")
+        << QStringLiteral("charset=Ascii  ") << QStringLiteral(" MINOLTA DIGITAL CAMERA") << none;
     QTest::newRow("camera text") << none << QStringLiteral("SONY DSC") << none;
     QTest::newRow("camera text in other case") << none << QStringLiteral("Sony DSC") << QStringLiteral("Sony DSC");
-    QTest::newRow("camera text as comment") << QStringLiteral("charset=Ascii SONY DSC") << none
-                                            << QStringLiteral("SONY DSC");
+    QTest::newRow("camera text as comment")
+        << QStringLiteral("charset=Ascii SONY DSC") << none << QStringLiteral("SONY DSC");
     QTest::newRow("blank description") << none << QStringLiteral("   ") << none;
     QTest::newRow("neither") << none << none << none;
     QTest::newRow("unicode comment") << QString::fromUtf8("charset=Unicode Caf\xc3\xa9 \xe2\x82\xac") << none
@@ -406,7 +407,7 @@ void ExifValuesTest::captionRead()
 
 void ExifValuesTest::commentCharsets_data()
 {
-    QTest::addColumn<QByteArray>("comment");        // as given to the engine's comment value
+    QTest::addColumn<QByteArray>("comment"); // as given to the engine's comment value
     QTest::addColumn<QByteArray>("localEncoding");
     QTest::addColumn<QString>("expected");
 
@@ -418,9 +419,9 @@ void ExifValuesTest::commentCharsets_data()
     QTest::newRow("ascii holding utf-8 bytes")
         << QByteArray("charset=Ascii caf\xc3\xa9") << QByteArray("UTF-8") << QString::fromLatin1("caf\xc3\xa9");
     // A control character would make the guess fall back to the local encoding.
-    QTest::newRow("unicode after a control character")
-        << QByteArray("charset=Unicode \x7f" "caf\xc3\xa9") << QByteArray("ISO-8859-1")
-        << QString(QChar(0x7f)) + cafe;
+    QTest::newRow("unicode after a control character") << QByteArray("charset=Unicode \x7f"
+                                                                     "caf\xc3\xa9")
+                                                       << QByteArray("ISO-8859-1") << QString(QChar(0x7f)) + cafe;
     QTest::newRow("quoted unicode after a control character")
         << QByteArray("charset=\"Unicode\" a\x0b\xc3\xa9") << QByteArray("ISO-8859-1")
         << QString::fromUtf8("a\x0b\xc3\xa9");
@@ -455,8 +456,8 @@ void ExifValuesTest::commentCharsets()
 void ExifValuesTest::captionWrite_data()
 {
     QTest::addColumn<QString>("caption");
-    QTest::addColumn<QByteArray>("description");   // the raw bytes written
-    QTest::addColumn<QByteArray>("commentStart");  // character-set code of the comment
+    QTest::addColumn<QByteArray>("description"); // the raw bytes written
+    QTest::addColumn<QByteArray>("commentStart"); // character-set code of the comment
 
     QTest::newRow("ascii") << QStringLiteral("Beach") << QByteArray("Beach\0", 6) << QByteArray("ASCII\0\0\0", 8);
     QTest::newRow("empty") << QStringLiteral("") << QByteArray("\0", 1) << QByteArray("ASCII\0\0\0", 8);
@@ -520,8 +521,7 @@ void ExifValuesTest::captionRemovesFirstOfRepeated()
     QVERIFY(container.setExifComment(QStringLiteral("new")));
     const Exiv2::ExifData after = decodeRaw(container.getExifEncoded());
     QCOMPARE(valuesOf(after, "Exif.Image.ImageDescription"), (QStringList{"new", "d3"}));
-    QCOMPARE(valuesOf(after, "Exif.Photo.UserComment"),
-             (QStringList{"charset=Ascii new", "charset=Ascii c3"}));
+    QCOMPARE(valuesOf(after, "Exif.Photo.UserComment"), (QStringList{"charset=Ascii new", "charset=Ascii c3"}));
 }
 
 void ExifValuesTest::captionHookRefusal()
@@ -550,8 +550,8 @@ void ExifValuesTest::captionReadsBackInExifTool()
     QVERIFY(editWithEngine(path, [&](Exiv2::Image& image) { image.setExifData(exif); }));
 
     int rc = -1;
-    const QByteArray comment = runProgram(QStringLiteral("exiftool"),
-                                          {QStringLiteral("-b"), QStringLiteral("-EXIF:UserComment"), path}, &rc);
+    const QByteArray comment =
+        runProgram(QStringLiteral("exiftool"), {QStringLiteral("-b"), QStringLiteral("-EXIF:UserComment"), path}, &rc);
     QCOMPARE(rc, 0);
     QCOMPARE(QString::fromUtf8(comment), caption);
     const QByteArray description = runProgram(
@@ -570,20 +570,21 @@ void ExifValuesTest::dataListFilters_data()
     QTest::addColumn<bool>("invert");
     QTest::addColumn<QStringList>("keys");
 
-    const QStringList all{"Exif.GPSInfo.GPSLatitudeRef", "Exif.Image.ExifTag", "Exif.Image.GPSTag",
-                          "Exif.Image.Make", "Exif.Photo.ISOSpeedRatings", "Exif.Photo.UserComment"};
+    const QStringList all{"Exif.GPSInfo.GPSLatitudeRef", "Exif.Image.ExifTag",
+                          "Exif.Image.GPSTag",           "Exif.Image.Make",
+                          "Exif.Photo.ISOSpeedRatings",  "Exif.Photo.UserComment"};
     QTest::newRow("no filter") << QStringList() << false << all;
     QTest::newRow("no filter, inverted") << QStringList() << true << all;
     QTest::newRow("Photo") << QStringList{"Photo"} << false
                            << QStringList{"Exif.Photo.ISOSpeedRatings", "Exif.Photo.UserComment"};
     QTest::newRow("not Photo") << QStringList{"Photo"} << true
-                               << QStringList{"Exif.GPSInfo.GPSLatitudeRef", "Exif.Image.ExifTag",
-                                              "Exif.Image.GPSTag", "Exif.Image.Make"};
+                               << QStringList{"Exif.GPSInfo.GPSLatitudeRef", "Exif.Image.ExifTag", "Exif.Image.GPSTag",
+                                              "Exif.Image.Make"};
     QTest::newRow("photo in lower case") << QStringList{"photo"} << false << QStringList();
     QTest::newRow("not photo in lower case") << QStringList{"photo"} << true << all;
     QTest::newRow("two groups") << QStringList{"GPSInfo", "Image"} << false
-                                << QStringList{"Exif.GPSInfo.GPSLatitudeRef", "Exif.Image.ExifTag",
-                                               "Exif.Image.GPSTag", "Exif.Image.Make"};
+                                << QStringList{"Exif.GPSInfo.GPSLatitudeRef", "Exif.Image.ExifTag", "Exif.Image.GPSTag",
+                                               "Exif.Image.Make"};
 }
 
 void ExifValuesTest::dataListFilters()

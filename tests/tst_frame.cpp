@@ -107,10 +107,13 @@ void FrameTest::namespaces_data()
 {
     QTest::addColumn<QString>("uri");
     QTest::addColumn<QString>("stored");
-    QTest::newRow("slash added") << "http://example.com/ns/a" << "http://example.com/ns/a/";
-    QTest::newRow("slash kept") << "http://example.com/ns/b/" << "http://example.com/ns/b/";
+    QTest::newRow("slash added") << "http://example.com/ns/a"
+                                 << "http://example.com/ns/a/";
+    QTest::newRow("slash kept") << "http://example.com/ns/b/"
+                                << "http://example.com/ns/b/";
     // A hash ends an XMP namespace too: adding "/" would name another one.
-    QTest::newRow("hash kept") << "http://example.com/t/RegionInfo#" << "http://example.com/t/RegionInfo#";
+    QTest::newRow("hash kept") << "http://example.com/t/RegionInfo#"
+                               << "http://example.com/t/RegionInfo#";
 }
 
 void FrameTest::namespaces()
@@ -174,7 +177,7 @@ void FrameTest::failureLineForm()
 void FrameTest::engineMessagesAreDebugOnly()
 {
     // An engine warning goes through our handler; with default rules it shows nothing.
-    Pictavo container;   // installs the handler
+    Pictavo container; // installs the handler
     LogCapture log;
     Exiv2::LogMsg(Exiv2::LogMsg::warn).os() << "engine says hello";
     QVERIFY(log.lines().isEmpty());
@@ -301,7 +304,7 @@ void FrameTest::virtualSlotOrder()
         static_assert(sizeof(member) == sizeof(representation), "Itanium member pointer");
         std::memcpy(&representation, &member, sizeof(representation));
         if ((representation.pointer & 1) == 0)
-            return std::ptrdiff_t(-1);   // not virtual
+            return std::ptrdiff_t(-1); // not virtual
         return std::ptrdiff_t((representation.pointer - 1) / sizeof(void*));
     };
     QCOMPARE(slotOf(&Pictavo::load), std::ptrdiff_t(2));
@@ -316,9 +319,12 @@ void FrameTest::sidecarNaming_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("sidecar");
-    QTest::newRow("upper-case suffix kept") << "/a/IMG_0001.JPG" << "/a/IMG_0001.JPG.xmp";
-    QTest::newRow("two dots") << "/a/b.c.JPG" << "/a/b.c.JPG.xmp";
-    QTest::newRow("raw") << "photo.nef" << "photo.nef.xmp";
+    QTest::newRow("upper-case suffix kept") << "/a/IMG_0001.JPG"
+                                            << "/a/IMG_0001.JPG.xmp";
+    QTest::newRow("two dots") << "/a/b.c.JPG"
+                              << "/a/b.c.JPG.xmp";
+    QTest::newRow("raw") << "photo.nef"
+                         << "photo.nef.xmp";
     QTest::newRow("empty") << "" << QString();
 }
 
@@ -413,7 +419,8 @@ void FrameTest::remotePathIsNeverFetched()
     Pictavo container;
     QVERIFY(!container.load(QStringLiteral("http://127.0.0.1:9/x.jpg")));
     QCOMPARE(log.criticals(),
-             QStringList{QStringLiteral("Cannot load metadata from file   (Error # %1: Failed to open the data source: %2 )")});
+             QStringList{
+                 QStringLiteral("Cannot load metadata from file   (Error # %1: Failed to open the data source: %2 )")});
 }
 
 void FrameTest::loadFromData()
@@ -496,8 +503,7 @@ void FrameTest::sidecarOnlyWhenImageUnreadable()
     QVERIFY(withSidecar.load(path));
     QVERIFY(withSidecar.getXmpTagString("Xmp.dc.title").contains(QStringLiteral("Sidecar title")));
     QCOMPARE(withSidecar.getExifTagString("Exif.Image.Copyright"), QStringLiteral("Sidecar rights"));
-    QCOMPARE(withSidecar.getIptcTagsStringList("Iptc.Application2.Keywords"),
-             (QStringList{QStringLiteral("x")}));
+    QCOMPARE(withSidecar.getIptcTagsStringList("Iptc.Application2.Keywords"), (QStringList{QStringLiteral("x")}));
 
     Pictavo without;
     QVERIFY(!without.load(path));

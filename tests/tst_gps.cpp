@@ -36,12 +36,12 @@ int countOf(const Pictavo& meta, const char* key)
 }
 
 const QStringList fullPosition = {
-    QStringLiteral("Exif.GPSInfo.GPSLatitudeRef=N"),     QStringLiteral("Exif.GPSInfo.GPSLatitude=1/1 2/1 3/1"),
-    QStringLiteral("Exif.GPSInfo.GPSLongitudeRef=E"),    QStringLiteral("Exif.GPSInfo.GPSLongitude=4/1 5/1 6/1"),
-    QStringLiteral("Exif.GPSInfo.GPSAltitudeRef=0"),     QStringLiteral("Exif.GPSInfo.GPSAltitude=7/1"),
-    QStringLiteral("Exif.GPSInfo.GPSSpeed=3/1"),         QStringLiteral("Exif.GPSInfo.GPSTimeStamp=1/1 2/1 3/1"),
-    QStringLiteral("Xmp.exif.GPSLatitude=1,2.05N"),      QStringLiteral("Xmp.exif.GPSAltitudeRef=0"),
-    QStringLiteral("Xmp.exif.GPSAltitude=7/1"),          QStringLiteral("Xmp.exif.GPSDestBearing=90/1"),
+    QStringLiteral("Exif.GPSInfo.GPSLatitudeRef=N"),  QStringLiteral("Exif.GPSInfo.GPSLatitude=1/1 2/1 3/1"),
+    QStringLiteral("Exif.GPSInfo.GPSLongitudeRef=E"), QStringLiteral("Exif.GPSInfo.GPSLongitude=4/1 5/1 6/1"),
+    QStringLiteral("Exif.GPSInfo.GPSAltitudeRef=0"),  QStringLiteral("Exif.GPSInfo.GPSAltitude=7/1"),
+    QStringLiteral("Exif.GPSInfo.GPSSpeed=3/1"),      QStringLiteral("Exif.GPSInfo.GPSTimeStamp=1/1 2/1 3/1"),
+    QStringLiteral("Xmp.exif.GPSLatitude=1,2.05N"),   QStringLiteral("Xmp.exif.GPSAltitudeRef=0"),
+    QStringLiteral("Xmp.exif.GPSAltitude=7/1"),       QStringLiteral("Xmp.exif.GPSDestBearing=90/1"),
 };
 
 } // namespace
@@ -57,14 +57,12 @@ private Q_SLOTS:
         QTest::addColumn<bool>("found");
         QTest::addColumn<double>("expected");
 
-        QTest::newRow("xmp text wins over exif")
-            << QStringList{QStringLiteral("Xmp.exif.GPSLatitude=51,30.5N"),
-                           QStringLiteral("Exif.GPSInfo.GPSLatitudeRef=N"),
-                           QStringLiteral("Exif.GPSInfo.GPSLatitude=10/1 0/1 0/1")}
-            << true << 51.0 + 30.5 / 60.0;
+        QTest::newRow("xmp text wins over exif") << QStringList{QStringLiteral("Xmp.exif.GPSLatitude=51,30.5N"),
+                                                                QStringLiteral("Exif.GPSInfo.GPSLatitudeRef=N"),
+                                                                QStringLiteral("Exif.GPSInfo.GPSLatitude=10/1 0/1 0/1")}
+                                                 << true << 51.0 + 30.5 / 60.0;
         QTest::newRow("xmp letter decides, not its reference")
-            << QStringList{QStringLiteral("Xmp.exif.GPSLatitude=33,52,7S"),
-                           QStringLiteral("Xmp.exif.GPSLatitudeRef=N")}
+            << QStringList{QStringLiteral("Xmp.exif.GPSLatitude=33,52,7S"), QStringLiteral("Xmp.exif.GPSLatitudeRef=N")}
             << true << -(33.0 + 52.0 / 60.0 + 7.0 / 3600.0);
         QTest::newRow("unparsable xmp falls to exif")
             << QStringList{QStringLiteral("Xmp.exif.GPSLatitude=north"),
@@ -180,8 +178,8 @@ private Q_SLOTS:
     void positionWithoutAltitude()
     {
         Pictavo meta;
-        QVERIFY(fill(meta, {QStringLiteral("Xmp.exif.GPSLatitude=51,30.5N"),
-                            QStringLiteral("Xmp.exif.GPSLongitude=0,7.5W")}));
+        QVERIFY(fill(
+            meta, {QStringLiteral("Xmp.exif.GPSLatitude=51,30.5N"), QStringLiteral("Xmp.exif.GPSLongitude=0,7.5W")}));
         double altitude = 99.0;
         double latitude = 0.0;
         double longitude = 0.0;
@@ -341,15 +339,20 @@ private Q_SLOTS:
     {
         Pictavo meta;
         QVERIFY(meta.removeGPSInfo());
-        const char* const xmpKeys[] = {
-            "Xmp.exif.GPSLatitudeRef", "Xmp.exif.GPSLongitudeRef", "Xmp.exif.GPSVersionID", "Xmp.exif.GPSLatitude",
-            "Xmp.exif.GPSLongitude", "Xmp.exif.GPSAltitudeRef", "Xmp.exif.GPSAltitude", "Xmp.exif.GPSTimeStamp",
-            "Xmp.exif.GPSSatellites", "Xmp.exif.GPSStatus", "Xmp.exif.GPSMeasureMode", "Xmp.exif.GPSDOP",
-            "Xmp.exif.GPSSpeedRef", "Xmp.exif.GPSSpeed", "Xmp.exif.GPSTrackRef", "Xmp.exif.GPSTrack",
-            "Xmp.exif.GPSImgDirectionRef", "Xmp.exif.GPSImgDirection", "Xmp.exif.GPSMapDatum",
-            "Xmp.exif.GPSDestLatitude", "Xmp.exif.GPSDestLongitude", "Xmp.exif.GPSDestBearingRef",
-            "Xmp.exif.GPSDestBearing", "Xmp.exif.GPSDestDistanceRef", "Xmp.exif.GPSDestDistance",
-            "Xmp.exif.GPSProcessingMethod", "Xmp.exif.GPSAreaInformation", "Xmp.exif.GPSDifferential"};
+        const char* const xmpKeys[] = {"Xmp.exif.GPSLatitudeRef",     "Xmp.exif.GPSLongitudeRef",
+                                       "Xmp.exif.GPSVersionID",       "Xmp.exif.GPSLatitude",
+                                       "Xmp.exif.GPSLongitude",       "Xmp.exif.GPSAltitudeRef",
+                                       "Xmp.exif.GPSAltitude",        "Xmp.exif.GPSTimeStamp",
+                                       "Xmp.exif.GPSSatellites",      "Xmp.exif.GPSStatus",
+                                       "Xmp.exif.GPSMeasureMode",     "Xmp.exif.GPSDOP",
+                                       "Xmp.exif.GPSSpeedRef",        "Xmp.exif.GPSSpeed",
+                                       "Xmp.exif.GPSTrackRef",        "Xmp.exif.GPSTrack",
+                                       "Xmp.exif.GPSImgDirectionRef", "Xmp.exif.GPSImgDirection",
+                                       "Xmp.exif.GPSMapDatum",        "Xmp.exif.GPSDestLatitude",
+                                       "Xmp.exif.GPSDestLongitude",   "Xmp.exif.GPSDestBearingRef",
+                                       "Xmp.exif.GPSDestBearing",     "Xmp.exif.GPSDestDistanceRef",
+                                       "Xmp.exif.GPSDestDistance",    "Xmp.exif.GPSProcessingMethod",
+                                       "Xmp.exif.GPSAreaInformation", "Xmp.exif.GPSDifferential"};
         for (const char* key : xmpKeys)
             QVERIFY(meta.setXmpTagString(key, QStringLiteral("1")));
         QVERIFY(fill(meta, fullPosition));
@@ -382,13 +385,17 @@ private Q_SLOTS:
         QVERIFY(meta.applyChanges());
 
         int rc = -1;
-        const QString validation = QString::fromUtf8(runProgram(QStringLiteral("exiftool"),
-            {QStringLiteral("-validate"), QStringLiteral("-warning"), QStringLiteral("-a"), QStringLiteral("-s3"), path}, &rc));
+        const QString validation =
+            QString::fromUtf8(runProgram(QStringLiteral("exiftool"),
+                                         {QStringLiteral("-validate"), QStringLiteral("-warning"), QStringLiteral("-a"),
+                                          QStringLiteral("-s3"), path},
+                                         &rc));
         QCOMPARE(rc, 0);
         // The generated fixture lacks some IFD0 tags; nothing may concern GPS.
         QVERIFY2(!validation.contains(QLatin1String("GPS")), qPrintable(validation));
         QCOMPARE(QString::fromUtf8(runProgram(QStringLiteral("exiftool"),
-                                              {QStringLiteral("-s3"), QStringLiteral("-GPSVersionID"), path}).trimmed()),
+                                              {QStringLiteral("-s3"), QStringLiteral("-GPSVersionID"), path})
+                                       .trimmed()),
                  QStringLiteral("2.0.0.0"));
         QVERIFY(readWithEngine(path));
         Pictavo reloaded(path);
@@ -420,10 +427,13 @@ private Q_SLOTS:
 
         for (const QString& group : {QStringLiteral("EXIF"), QStringLiteral("XMP")})
         {
-            const QStringList values = QString::fromUtf8(runProgram(QStringLiteral("exiftool"),
-                {QStringLiteral("-n"), QStringLiteral("-s3"), QStringLiteral("-%1:GPSLatitude").arg(group),
-                 QStringLiteral("-%1:GPSLongitude").arg(group), QStringLiteral("-%1:GPSAltitude").arg(group), path}))
-                .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            const QStringList values =
+                QString::fromUtf8(
+                    runProgram(QStringLiteral("exiftool"), {QStringLiteral("-n"), QStringLiteral("-s3"),
+                                                            QStringLiteral("-%1:GPSLatitude").arg(group),
+                                                            QStringLiteral("-%1:GPSLongitude").arg(group),
+                                                            QStringLiteral("-%1:GPSAltitude").arg(group), path}))
+                    .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
             QCOMPARE(values.size(), 3);
             // The Exif values are magnitudes, the hemisphere is in the reference.
             const bool exif = group == QLatin1String("EXIF");
@@ -432,18 +442,21 @@ private Q_SLOTS:
             QVERIFY2(std::fabs(values.at(1).toDouble() - expected(longitude)) < 1e-6, qPrintable(group));
             QVERIFY2(std::fabs(values.at(2).toDouble() - std::fabs(altitude)) < 1e-3, qPrintable(group));
         }
-        const QStringList composite = QString::fromUtf8(runProgram(QStringLiteral("exiftool"),
-            {QStringLiteral("-n"), QStringLiteral("-s3"), QStringLiteral("-Composite:GPSLatitude"),
-             QStringLiteral("-Composite:GPSLongitude"), QStringLiteral("-Composite:GPSAltitude"), path}))
-            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        const QStringList composite =
+            QString::fromUtf8(
+                runProgram(QStringLiteral("exiftool"),
+                           {QStringLiteral("-n"), QStringLiteral("-s3"), QStringLiteral("-Composite:GPSLatitude"),
+                            QStringLiteral("-Composite:GPSLongitude"), QStringLiteral("-Composite:GPSAltitude"), path}))
+                .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         QCOMPARE(composite.size(), 3);
         QVERIFY(std::fabs(composite.at(0).toDouble() - latitude) < 1e-6);
         QVERIFY(std::fabs(composite.at(1).toDouble() - longitude) < 1e-6);
         QVERIFY(std::fabs(composite.at(2).toDouble() - altitude) < 1e-3);
 
-        const QString engineTool = QString::fromUtf8(runProgram(QStringLiteral("exiv2"), {QStringLiteral("-PEkv"), path}));
-        QVERIFY(engineTool.contains(QRegularExpression(QStringLiteral("Exif.GPSInfo.GPSLatitudeRef\\s+%1")
-                                                           .arg(latitude < 0 ? 'S' : 'N'))));
+        const QString engineTool =
+            QString::fromUtf8(runProgram(QStringLiteral("exiv2"), {QStringLiteral("-PEkv"), path}));
+        QVERIFY(engineTool.contains(
+            QRegularExpression(QStringLiteral("Exif.GPSInfo.GPSLatitudeRef\\s+%1").arg(latitude < 0 ? 'S' : 'N'))));
     }
 
     void positionWrittenByExifToolReadsBack()
@@ -456,8 +469,7 @@ private Q_SLOTS:
                     QStringLiteral("-EXIF:GPSLatitude=48.858222"), QStringLiteral("-EXIF:GPSLatitudeRef=N"),
                     QStringLiteral("-EXIF:GPSLongitude=2.2945"), QStringLiteral("-EXIF:GPSLongitudeRef=W"),
                     QStringLiteral("-EXIF:GPSAltitude=35.25"), QStringLiteral("-EXIF:GPSAltitudeRef#=1"),
-                    QStringLiteral("-XMP-exif:GPSAltitude=12.5"), QStringLiteral("-XMP-exif:GPSAltitudeRef#=1"),
-                    path});
+                    QStringLiteral("-XMP-exif:GPSAltitude=12.5"), QStringLiteral("-XMP-exif:GPSAltitudeRef#=1"), path});
         Pictavo meta(path);
         double altitude = 0.0;
         double latitude = 0.0;
@@ -511,10 +523,7 @@ private Q_SLOTS:
         QCOMPARE(rationals(meta, "Exif.GPSInfo.GPSTimeStamp", 3), QStringLiteral("1/1 2/1 3/1"));
     }
 
-    void refusedUpdateWritesNothing_data()
-    {
-        refusedSetWritesNothing_data();
-    }
+    void refusedUpdateWritesNothing_data() { refusedSetWritesNothing_data(); }
 
     void refusedUpdateWritesNothing()
     {
@@ -541,30 +550,33 @@ private Q_SLOTS:
         QVERIFY(writeImageFile(path, "JPEG"));
         int rc = -1;
         runProgram(QStringLiteral("exiftool"),
-                   {QStringLiteral("-q"), QStringLiteral("-overwrite_original"),
-                    QStringLiteral("-GPSLatitude=10"), QStringLiteral("-GPSLatitudeRef=N"),
-                    QStringLiteral("-GPSLongitude=20"), QStringLiteral("-GPSLongitudeRef=E"),
-                    QStringLiteral("-GPSTimeStamp=12:34:56"), QStringLiteral("-GPSDateStamp=2024:05:17"),
-                    QStringLiteral("-GPSImgDirection=123.5"), QStringLiteral("-GPSImgDirectionRef=M"), path},
+                   {QStringLiteral("-q"), QStringLiteral("-overwrite_original"), QStringLiteral("-GPSLatitude=10"),
+                    QStringLiteral("-GPSLatitudeRef=N"), QStringLiteral("-GPSLongitude=20"),
+                    QStringLiteral("-GPSLongitudeRef=E"), QStringLiteral("-GPSTimeStamp=12:34:56"),
+                    QStringLiteral("-GPSDateStamp=2024:05:17"), QStringLiteral("-GPSImgDirection=123.5"),
+                    QStringLiteral("-GPSImgDirectionRef=M"), path},
                    &rc);
         QCOMPARE(rc, 0);
         Pictavo meta(path);
         QVERIFY(meta.updateGPSInfo(35.25, 48.858222, -2.2945));
         QVERIFY(meta.applyChanges());
 
-        const QStringList values = QString::fromUtf8(runProgram(QStringLiteral("exiftool"),
-            {QStringLiteral("-n"), QStringLiteral("-s3"), QStringLiteral("-Composite:GPSLatitude"),
-             QStringLiteral("-Composite:GPSLongitude"), QStringLiteral("-Composite:GPSAltitude"),
-             QStringLiteral("-EXIF:GPSTimeStamp"), QStringLiteral("-EXIF:GPSDateStamp"), QStringLiteral("-EXIF:GPSImgDirection"),
-             QStringLiteral("-EXIF:GPSImgDirectionRef"), path}))
-            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        const QStringList values =
+            QString::fromUtf8(
+                runProgram(QStringLiteral("exiftool"),
+                           {QStringLiteral("-n"), QStringLiteral("-s3"), QStringLiteral("-Composite:GPSLatitude"),
+                            QStringLiteral("-Composite:GPSLongitude"), QStringLiteral("-Composite:GPSAltitude"),
+                            QStringLiteral("-EXIF:GPSTimeStamp"), QStringLiteral("-EXIF:GPSDateStamp"),
+                            QStringLiteral("-EXIF:GPSImgDirection"), QStringLiteral("-EXIF:GPSImgDirectionRef"), path}))
+                .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         QCOMPARE(values.size(), 7);
         QVERIFY(std::fabs(values.at(0).toDouble() - 48.858222) < 1e-6);
         QVERIFY(std::fabs(values.at(1).toDouble() + 2.2945) < 1e-6);
         QVERIFY(std::fabs(values.at(2).toDouble() - 35.25) < 1e-6);
         QCOMPARE(values.mid(3), (QStringList{QStringLiteral("12:34:56"), QStringLiteral("2024:05:17"),
                                              QStringLiteral("123.5"), QStringLiteral("M")}));
-        const QString engineTool = QString::fromUtf8(runProgram(QStringLiteral("exiv2"), {QStringLiteral("-PEkv"), path}));
+        const QString engineTool =
+            QString::fromUtf8(runProgram(QStringLiteral("exiv2"), {QStringLiteral("-PEkv"), path}));
         QVERIFY2(engineTool.contains(QRegularExpression(QStringLiteral("Exif.GPSInfo.GPSLongitudeRef\\s+W\\n"))),
                  qPrintable(engineTool));
     }

@@ -179,28 +179,21 @@ void GpsConversionsTest::stringFromTriple_data()
     QTest::addColumn<QString>("expected");
 
     QTest::newRow("whole d,m,s") << Triple{51, 1, 30, 1, 15, 1} << 'N' << QStringLiteral("51,30,15N");
-    QTest::newRow("negative kept as given") << Triple{-51, 1, 30, 1, 15, 1} << 'W'
-                                            << QStringLiteral("-51,30,15W");
-    QTest::newRow("minutes over 100") << Triple{51, 1, 3050, 100, 0, 1} << 'N'
-                                      << QStringLiteral("51,30.5N");
-    QTest::newRow("minutes over 100 plus seconds") << Triple{51, 1, 3000, 100, 30, 1} << 'E'
-                                                   << QStringLiteral("51,30.5E");
-    QTest::newRow("fractional degrees") << Triple{515, 10, 0, 1, 0, 1} << 'N'
-                                        << QStringLiteral("51,30.0N");
-    QTest::newRow("general rationals") << Triple{51, 1, 61, 2, 90, 10} << 'S'
-                                       << QStringLiteral("51,30.65S");
-    QTest::newRow("eight decimals") << Triple{0, 1, 1, 3, 0, 1} << 'E'
-                                    << QStringLiteral("0,0.33333333E");
-    QTest::newRow("seconds 0/0 count as 0/1") << Triple{51, 1, 30, 1, 0, 0} << 'N'
-                                              << QStringLiteral("51,30,0N");
+    QTest::newRow("negative kept as given") << Triple{-51, 1, 30, 1, 15, 1} << 'W' << QStringLiteral("-51,30,15W");
+    QTest::newRow("minutes over 100") << Triple{51, 1, 3050, 100, 0, 1} << 'N' << QStringLiteral("51,30.5N");
+    QTest::newRow("minutes over 100 plus seconds")
+        << Triple{51, 1, 3000, 100, 30, 1} << 'E' << QStringLiteral("51,30.5E");
+    QTest::newRow("fractional degrees") << Triple{515, 10, 0, 1, 0, 1} << 'N' << QStringLiteral("51,30.0N");
+    QTest::newRow("general rationals") << Triple{51, 1, 61, 2, 90, 10} << 'S' << QStringLiteral("51,30.65S");
+    QTest::newRow("eight decimals") << Triple{0, 1, 1, 3, 0, 1} << 'E' << QStringLiteral("0,0.33333333E");
+    QTest::newRow("seconds 0/0 count as 0/1") << Triple{51, 1, 30, 1, 0, 0} << 'N' << QStringLiteral("51,30,0N");
     QTest::newRow("zero minutes denominator") << Triple{51, 1, 30, 0, 0, 1} << 'N' << QString();
     QTest::newRow("zero degrees denominator") << Triple{51, 0, 30, 1, 0, 1} << 'N' << QString();
     QTest::newRow("zero seconds denominator") << Triple{51, 1, 30, 1, 5, 0} << 'N' << QString();
     // 2^63 degrees: the integer part saturates instead of overflowing.
     QTest::newRow("degrees beyond long") << Triple{LONG_MIN, -1, 0, 1, 0, 1} << 'N'
                                          << QStringLiteral("9223372036854775807,0.0N");
-    QTest::newRow("Latin-1 letter") << Triple{1, 1, 2, 1, 3, 1} << char(0xE9)
-                                    << QStringLiteral("1,2,3\u00e9");
+    QTest::newRow("Latin-1 letter") << Triple{1, 1, 2, 1, 3, 1} << char(0xE9) << QStringLiteral("1,2,3\u00e9");
 }
 
 void GpsConversionsTest::stringFromTriple()
@@ -209,8 +202,8 @@ void GpsConversionsTest::stringFromTriple()
     QFETCH(char, direction);
     QFETCH(QString, expected);
 
-    const QString text = Pictavo::convertToGPSCoordinateString(
-        triple[0], triple[1], triple[2], triple[3], triple[4], triple[5], direction);
+    const QString text = Pictavo::convertToGPSCoordinateString(triple[0], triple[1], triple[2], triple[3], triple[4],
+                                                               triple[5], direction);
     QCOMPARE(text, expected);
     QCOMPARE(text.isNull(), expected.isNull());
 }
@@ -274,29 +267,24 @@ void GpsConversionsTest::tripleFromString_data()
 
     const Triple untouched{-7, -7, -7, -7, -7, -7};
     QTest::newRow("d,m,s") << QStringLiteral("51,30,15N") << true << Triple{51, 1, 30, 1, 15, 1} << 'N';
-    QTest::newRow("d,m.m") << QStringLiteral("51,30.5N") << true
-                           << Triple{51, 1, 30500000, 1000000, 0, 1} << 'N';
-    QTest::newRow("lower-case letter") << QStringLiteral("33,52,7s") << true
-                                       << Triple{33, 1, 52, 1, 7, 1} << 'S';
-    QTest::newRow("minutes rounded to millionths") << QStringLiteral("1,30.1234567E") << true
-                                                   << Triple{1, 1, 30123457, 1000000, 0, 1} << 'E';
-    QTest::newRow("no letter") << QStringLiteral("51,30.5") << true
-                               << Triple{51, 1, 30000000, 1000000, 0, 1} << '5';
+    QTest::newRow("d,m.m") << QStringLiteral("51,30.5N") << true << Triple{51, 1, 30500000, 1000000, 0, 1} << 'N';
+    QTest::newRow("lower-case letter") << QStringLiteral("33,52,7s") << true << Triple{33, 1, 52, 1, 7, 1} << 'S';
+    QTest::newRow("minutes rounded to millionths")
+        << QStringLiteral("1,30.1234567E") << true << Triple{1, 1, 30123457, 1000000, 0, 1} << 'E';
+    QTest::newRow("no letter") << QStringLiteral("51,30.5") << true << Triple{51, 1, 30000000, 1000000, 0, 1} << '5';
     QTest::newRow("empty fields") << QStringLiteral(",,N") << true << Triple{0, 1, 0, 1, 0, 1} << 'N';
-    QTest::newRow("fields that do not parse") << QStringLiteral("a,b.5,cW") << true
-                                              << Triple{0, 1, 0, 1, 0, 1} << 'W';
+    QTest::newRow("fields that do not parse") << QStringLiteral("a,b.5,cW") << true << Triple{0, 1, 0, 1, 0, 1} << 'W';
     QTest::newRow("empty") << QString() << false << untouched << '?';
     QTest::newRow("one field") << QStringLiteral("51N") << false << untouched << 'N';
     QTest::newRow("four fields") << QStringLiteral("1,2,3,4N") << false << untouched << 'N';
-    QTest::newRow("letter beyond Latin-1") << QStringLiteral("51,30,15\u4e2d") << true
-                                           << Triple{51, 1, 30, 1, 15, 1} << '\0';
+    QTest::newRow("letter beyond Latin-1")
+        << QStringLiteral("51,30,15\u4e2d") << true << Triple{51, 1, 30, 1, 15, 1} << '\0';
     // Minutes from the file that no long can hold saturate; NaN gives 0.
-    QTest::newRow("huge minutes") << QStringLiteral("51,1e300N") << true
-                                  << Triple{51, 1, LONG_MAX, 1000000, 0, 1} << 'N';
-    QTest::newRow("negative huge minutes") << QStringLiteral("51,-infN") << true
-                                           << Triple{51, 1, LONG_MIN, 1000000, 0, 1} << 'N';
-    QTest::newRow("NaN minutes") << QStringLiteral("51,nanN") << true
-                                 << Triple{51, 1, 0, 1000000, 0, 1} << 'N';
+    QTest::newRow("huge minutes") << QStringLiteral("51,1e300N") << true << Triple{51, 1, LONG_MAX, 1000000, 0, 1}
+                                  << 'N';
+    QTest::newRow("negative huge minutes")
+        << QStringLiteral("51,-infN") << true << Triple{51, 1, LONG_MIN, 1000000, 0, 1} << 'N';
+    QTest::newRow("NaN minutes") << QStringLiteral("51,nanN") << true << Triple{51, 1, 0, 1000000, 0, 1} << 'N';
 }
 
 void GpsConversionsTest::tripleFromString()
@@ -308,9 +296,9 @@ void GpsConversionsTest::tripleFromString()
 
     Triple out{-7, -7, -7, -7, -7, -7};
     char letter = '?';
-    QCOMPARE(Pictavo::convertFromGPSCoordinateString(text, &out[0], &out[1], &out[2], &out[3],
-                                                     &out[4], &out[5], &letter),
-             ok);
+    QCOMPARE(
+        Pictavo::convertFromGPSCoordinateString(text, &out[0], &out[1], &out[2], &out[3], &out[4], &out[5], &letter),
+        ok);
     QCOMPARE(out, triple);
     QCOMPARE(letter, direction);
 }
@@ -322,8 +310,7 @@ void GpsConversionsTest::degreesFromString_data()
     QTest::addColumn<double>("degrees"); // the untouched mark when not ok
 
     QTest::newRow("d,m.m north") << QStringLiteral("51,30.5N") << true << 51 + 30.5 / 60;
-    QTest::newRow("d,m,s south") << QStringLiteral("33,52,7s") << true
-                                 << -(33 + 52 / 60.0 + 7 / 3600.0);
+    QTest::newRow("d,m,s south") << QStringLiteral("33,52,7s") << true << -(33 + 52 / 60.0 + 7 / 3600.0);
     QTest::newRow("west") << QStringLiteral("0,7.65W") << true << -(7.65 / 60);
     QTest::newRow("east") << QStringLiteral("2,15,0E") << true << 2.25;
     QTest::newRow("other letter is positive") << QStringLiteral("10,30X") << true << 10.5;
@@ -360,8 +347,8 @@ void GpsConversionsTest::presentableFromString_data()
     QTest::newRow("one field") << QStringLiteral("51W") << false << -7 << -7 << -7.0 << 'W';
     QTest::newRow("four fields") << QStringLiteral("1,2,3,4S") << false << -7 << -7 << -7.0 << 'S';
     QTest::newRow("empty") << QString() << false << -7 << -7 << -7.0 << '?';
-    QTest::newRow("huge minutes saturate") << QStringLiteral("1,1e300E") << true << 1 << INT_MAX
-                                           << (1e300 - INT_MAX) * 60 << 'E';
+    QTest::newRow("huge minutes saturate")
+        << QStringLiteral("1,1e300E") << true << 1 << INT_MAX << (1e300 - INT_MAX) * 60 << 'E';
     QTest::newRow("NaN minutes") << QStringLiteral("1,nanE") << true << 1 << 0 << notANumber << 'E';
 }
 

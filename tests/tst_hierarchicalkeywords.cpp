@@ -22,11 +22,10 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("expectedFlat");
         QTest::addColumn<QStringList>("expectedIptc");
 
-        QTest::newRow("fresh file")
-            << QStringList() << QStringList() << QStringList()
-            << QStringList{QStringLiteral("Places|France|Paris"), QStringLiteral("People|Ann")}
-            << QStringList{QStringLiteral("Paris"), QStringLiteral("Ann")}
-            << QStringList{QStringLiteral("Paris"), QStringLiteral("Ann")};
+        QTest::newRow("fresh file") << QStringList() << QStringList() << QStringList()
+                                    << QStringList{QStringLiteral("Places|France|Paris"), QStringLiteral("People|Ann")}
+                                    << QStringList{QStringLiteral("Paris"), QStringLiteral("Ann")}
+                                    << QStringList{QStringLiteral("Paris"), QStringLiteral("Ann")};
         QTest::newRow("flat keywords of their own stay")
             << QStringList() << QStringList{QStringLiteral("sunset")} << QStringList{QStringLiteral("sunset")}
             << QStringList{QStringLiteral("Places|Rome")}
@@ -35,15 +34,13 @@ private Q_SLOTS:
         QTest::newRow("leaf of a removed path goes")
             << QStringList{QStringLiteral("Places|Rome"), QStringLiteral("People|Ann")}
             << QStringList{QStringLiteral("Rome"), QStringLiteral("sunset"), QStringLiteral("Ann")}
-            << QStringList{QStringLiteral("Ann"), QStringLiteral("Rome")}
-            << QStringList{QStringLiteral("People|Ann")}
-            << QStringList{QStringLiteral("sunset"), QStringLiteral("Ann")}
-            << QStringList{QStringLiteral("Ann")};
+            << QStringList{QStringLiteral("Ann"), QStringLiteral("Rome")} << QStringList{QStringLiteral("People|Ann")}
+            << QStringList{QStringLiteral("sunset"), QStringLiteral("Ann")} << QStringList{QStringLiteral("Ann")};
         QTest::newRow("leaf still ending another path stays")
             << QStringList{QStringLiteral("Places|Paris"), QStringLiteral("Films|Paris")}
             << QStringList{QStringLiteral("Paris")} << QStringList{QStringLiteral("Paris")}
-            << QStringList{QStringLiteral("Films|Paris")}
-            << QStringList{QStringLiteral("Paris")} << QStringList{QStringLiteral("Paris")};
+            << QStringList{QStringLiteral("Films|Paris")} << QStringList{QStringLiteral("Paris")}
+            << QStringList{QStringLiteral("Paris")};
         QTest::newRow("everything removed")
             << QStringList{QStringLiteral("Places|Rome")} << QStringList{QStringLiteral("Rome")}
             << QStringList{QStringLiteral("Rome")} << QStringList() << QStringList() << QStringList();
@@ -114,8 +111,9 @@ private Q_SLOTS:
         QVERIFY(meta.applyChanges());
 
         const auto exiftool = [&path](const QString& tag) {
-            return QString::fromUtf8(runProgram(QStringLiteral("exiftool"),
-                                                {QStringLiteral("-s3"), QStringLiteral("-sep"), QStringLiteral("#"), tag, path}))
+            return QString::fromUtf8(
+                       runProgram(QStringLiteral("exiftool"),
+                                  {QStringLiteral("-s3"), QStringLiteral("-sep"), QStringLiteral("#"), tag, path}))
                 .trimmed();
         };
         QCOMPARE(exiftool(QStringLiteral("-XMP-lr:HierarchicalSubject")), paris + QLatin1String("#People|Ann"));
@@ -123,8 +121,10 @@ private Q_SLOTS:
         QCOMPARE(exiftool(QStringLiteral("-IPTC:Keywords")), QStringLiteral("Paris#Ann"));
 
         int rc = -1;
-        runProgram(QStringLiteral("exiftool"), {QStringLiteral("-q"), QStringLiteral("-overwrite_original"),
-                                                QStringLiteral("-XMP-lr:HierarchicalSubject+=Animals|Cat"), path}, &rc);
+        runProgram(QStringLiteral("exiftool"),
+                   {QStringLiteral("-q"), QStringLiteral("-overwrite_original"),
+                    QStringLiteral("-XMP-lr:HierarchicalSubject+=Animals|Cat"), path},
+                   &rc);
         QCOMPARE(rc, 0);
         QCOMPARE(Pictavo(path).getImageHierarchicalKeywords(),
                  (QStringList{paris, QStringLiteral("People|Ann"), QStringLiteral("Animals|Cat")}));

@@ -43,9 +43,9 @@ private Q_SLOTS:
             << QStringList{QStringLiteral("Xmp.tiff.ImageWidth=640"), QStringLiteral("Xmp.tiff.ImageLength=abc"),
                            QStringLiteral("Exif.Image.ImageLength=120")}
             << QSize(-1, -1);
-        QTest::newRow("zero is a value")
-            << QStringList{QStringLiteral("Exif.Image.ImageWidth=0"), QStringLiteral("Exif.Image.ImageLength=0")}
-            << QSize(0, 0);
+        QTest::newRow("zero is a value") << QStringList{QStringLiteral("Exif.Image.ImageWidth=0"),
+                                                        QStringLiteral("Exif.Image.ImageLength=0")}
+                                         << QSize(0, 0);
     }
 
     void dimensions()
@@ -107,11 +107,12 @@ private Q_SLOTS:
             << QStringList{QStringLiteral("Exif.Photo.ColorSpace=2"), QStringLiteral("Xmp.exif.ColorSpace=1")} << adobe;
         QTest::newRow("xmp srgb") << QStringList{QStringLiteral("Xmp.exif.ColorSpace=1")} << srgb;
         QTest::newRow("xmp 2") << QStringList{QStringLiteral("Xmp.exif.ColorSpace=2")} << adobe;
-        QTest::newRow("xmp uncalibrated with R03")
-            << QStringList{QStringLiteral("Xmp.exif.ColorSpace=65535"), QStringLiteral("Exif.Iop.InteroperabilityIndex=R03")}
-            << adobe;
+        QTest::newRow("xmp uncalibrated with R03") << QStringList{QStringLiteral("Xmp.exif.ColorSpace=65535"),
+                                                                  QStringLiteral("Exif.Iop.InteroperabilityIndex=R03")}
+                                                   << adobe;
         QTest::newRow("camera colour space 2") << QStringList{QStringLiteral("Exif.Nikon3.ColorSpace=2")} << adobe;
-        QTest::newRow("camera colour space 3") << QStringList{QStringLiteral("Exif.Nikon3.ColorSpace=3")} << unspecified;
+        QTest::newRow("camera colour space 3")
+            << QStringList{QStringLiteral("Exif.Nikon3.ColorSpace=3")} << unspecified;
         QTest::newRow("camera colour mode MODE2")
             << QStringList{QStringLiteral("Exif.Nikon3.ColorMode=MODE2")} << adobe;
         QTest::newRow("colour mode is case-sensitive")
@@ -155,9 +156,10 @@ private Q_SLOTS:
         HookedPictavo meta;
         meta.allow = false;
         QVERIFY(meta.loadFromData(encodeImage(makeImage(), "JPEG")));
-        QVERIFY(meta.setXmp("<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
-                            "<rdf:Description rdf:about='' xmlns:xmp='http://ns.adobe.com/xap/1.0/' xmp:CreatorTool='Editor 1'/>"
-                            "</rdf:RDF></x:xmpmeta>"));
+        QVERIFY(meta.setXmp(
+            "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
+            "<rdf:Description rdf:about='' xmlns:xmp='http://ns.adobe.com/xap/1.0/' xmp:CreatorTool='Editor 1'/>"
+            "</rdf:RDF></x:xmpmeta>"));
         Pictavo plain(meta);
         QVERIFY(plain.setExifTagString("Exif.Image.Software", QStringLiteral("Firmware 1.00")));
         QVERIFY(plain.setImageProgramId(QStringLiteral("Foo"), QStringLiteral("1.2")));
@@ -231,10 +233,13 @@ private Q_SLOTS:
         QCOMPARE(meta.getIptcTagData("Iptc.Application2.ProgramVersion"), version.toUtf8());
         QVERIFY(meta.applyChanges());
 
-        const QStringList out = QString::fromUtf8(runProgram(QStringLiteral("exiftool"),
-            {QStringLiteral("-s3"), QStringLiteral("-f"), QStringLiteral("-IPTC:OriginatingProgram"),
-             QStringLiteral("-IPTC:ProgramVersion"), QStringLiteral("-IPTC:CodedCharacterSet"), path}).trimmed())
-            .split(QLatin1Char('\n'));
+        const QStringList out =
+            QString::fromUtf8(
+                runProgram(QStringLiteral("exiftool"),
+                           {QStringLiteral("-s3"), QStringLiteral("-f"), QStringLiteral("-IPTC:OriginatingProgram"),
+                            QStringLiteral("-IPTC:ProgramVersion"), QStringLiteral("-IPTC:CodedCharacterSet"), path})
+                    .trimmed())
+                .split(QLatin1Char('\n'));
         QCOMPARE(out, (QStringList{program, version, marked ? QStringLiteral("UTF8") : QStringLiteral("-")}));
     }
 
@@ -249,18 +254,20 @@ private Q_SLOTS:
         QVERIFY(meta.setImageProgramId(QStringLiteral("Foo"), QStringLiteral("1.2")));
         QVERIFY(meta.applyChanges());
 
-        const QString out = QString::fromUtf8(runProgram(QStringLiteral("exiftool"),
-            {QStringLiteral("-n"), QStringLiteral("-s3"), QStringLiteral("-EXIF:ExifImageWidth"),
-             QStringLiteral("-EXIF:ExifImageHeight"), QStringLiteral("-EXIF:ColorSpace"),
-             QStringLiteral("-XMP-exif:ColorSpace"), QStringLiteral("-EXIF:Software"),
-             QStringLiteral("-XMP-tiff:Software"), QStringLiteral("-IPTC:OriginatingProgram"), path}).trimmed());
+        const QString out = QString::fromUtf8(
+            runProgram(QStringLiteral("exiftool"),
+                       {QStringLiteral("-n"), QStringLiteral("-s3"), QStringLiteral("-EXIF:ExifImageWidth"),
+                        QStringLiteral("-EXIF:ExifImageHeight"), QStringLiteral("-EXIF:ColorSpace"),
+                        QStringLiteral("-XMP-exif:ColorSpace"), QStringLiteral("-EXIF:Software"),
+                        QStringLiteral("-XMP-tiff:Software"), QStringLiteral("-IPTC:OriginatingProgram"), path})
+                .trimmed());
         QCOMPARE(out.split(QLatin1Char('\n')),
                  (QStringList{QStringLiteral("64"), QStringLiteral("48"), QStringLiteral("1"), QStringLiteral("1"),
                               QStringLiteral("Foo-1.2"), QStringLiteral("Foo-1.2"), QStringLiteral("Foo")}));
 
-        runProgram(QStringLiteral("exiftool"), {QStringLiteral("-q"), QStringLiteral("-overwrite_original"),
-                                                QStringLiteral("-EXIF:ColorSpace="),
-                                                QStringLiteral("-XMP-exif:ColorSpace#=2"), path});
+        runProgram(QStringLiteral("exiftool"),
+                   {QStringLiteral("-q"), QStringLiteral("-overwrite_original"), QStringLiteral("-EXIF:ColorSpace="),
+                    QStringLiteral("-XMP-exif:ColorSpace#=2"), path});
         QCOMPARE(Pictavo(path).getImageColorWorkSpace(), Pictavo::ColorSpaceAdobeRGB);
     }
 };

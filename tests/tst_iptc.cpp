@@ -125,7 +125,8 @@ void IptcTest::stringIsUtf8WithMarker()
     // writes the envelope record first).
     QCOMPARE(decodedLines(meta.getIptc()),
              QStringList({QStringLiteral("Iptc.Envelope.CharacterSet=1b2547"),
-                          QStringLiteral("Iptc.Application2.Caption=") + QString::fromLatin1(QByteArray("M\xc3\xbcller").toHex())}));
+                          QStringLiteral("Iptc.Application2.Caption=")
+                              + QString::fromLatin1(QByteArray("M\xc3\xbcller").toHex())}));
     QCOMPARE(meta.getIptcTagData("Iptc.Envelope.CharacterSet"), utf8Marker);
 
     // The string getter reads by the marker: the letter comes back.
@@ -137,7 +138,8 @@ void IptcTest::stringIsUtf8WithMarker()
     QCOMPARE(ascii.getIptcTagData("Iptc.Envelope.CharacterSet"), utf8Marker);
 
     // Text is cut at a NUL; line feeds can be replaced on reading.
-    QVERIFY(meta.setIptcTagString("Iptc.Application2.Caption", QStringLiteral("one\ntwo") + QChar(0) + QStringLiteral("gone")));
+    QVERIFY(meta.setIptcTagString("Iptc.Application2.Caption",
+                                  QStringLiteral("one\ntwo") + QChar(0) + QStringLiteral("gone")));
     QCOMPARE(meta.getIptcTagData("Iptc.Application2.Caption"), QByteArray("one\ntwo"));
     QCOMPARE(meta.getIptcTagString("Iptc.Application2.Caption"), QStringLiteral("one\ntwo"));
     QCOMPARE(meta.getIptcTagString("Iptc.Application2.Caption", true), QStringLiteral("one two"));
@@ -166,10 +168,9 @@ void IptcTest::firstDatasetOnly()
     QCOMPARE(meta.getIptcTagString("Iptc.Application2.Keywords"), QStringLiteral("a"));
     QVERIFY(meta.setIptcTagString("Iptc.Application2.Keywords", QStringLiteral("z")));
     const QStringList lines = decodedLines(meta.getIptc());
-    QCOMPARE(lines.filter(QStringLiteral("Keywords")),
-             QStringList({QStringLiteral("Iptc.Application2.Keywords=7a"),
-                          QStringLiteral("Iptc.Application2.Keywords=62"),
-                          QStringLiteral("Iptc.Application2.Keywords=63")}));
+    QCOMPARE(lines.filter(QStringLiteral("Keywords")), QStringList({QStringLiteral("Iptc.Application2.Keywords=7a"),
+                                                                    QStringLiteral("Iptc.Application2.Keywords=62"),
+                                                                    QStringLiteral("Iptc.Application2.Keywords=63")}));
 }
 
 void IptcTest::removeEveryMatch()
@@ -178,8 +179,8 @@ void IptcTest::removeEveryMatch()
     Pictavo meta;
     QVERIFY(meta.setIptc(threeKeywords()));
     QVERIFY(meta.removeIptcTag("Iptc.Application2.Keywords"));
-    QCOMPARE(decodedLines(meta.getIptc()),
-             QStringList(QStringLiteral("Iptc.Application2.Caption=") + QString::fromLatin1(QByteArray("caption").toHex())));
+    QCOMPARE(decodedLines(meta.getIptc()), QStringList(QStringLiteral("Iptc.Application2.Caption=")
+                                                       + QString::fromLatin1(QByteArray("caption").toHex())));
     QVERIFY(!meta.removeIptcTag("Iptc.Application2.Keywords"));
     QVERIFY(log.criticals().isEmpty());
 }
@@ -261,16 +262,21 @@ void IptcTest::failureReports_data()
 
     const auto record = static_cast<int>(Exiv2::ErrorCode::kerInvalidRecord);
     const auto dataset = static_cast<int>(Exiv2::ErrorCode::kerInvalidDataset);
-    QTest::newRow("getIptcTagString record") << 0 << QByteArray("Iptc.Nowhere.Caption")
+    QTest::newRow("getIptcTagString record")
+        << 0 << QByteArray("Iptc.Nowhere.Caption")
         << QStringLiteral("Cannot find Iptc key 'Iptc.Nowhere.Caption' into image using Exiv2 ") << record;
-    QTest::newRow("getIptcTagString dataset") << 0 << QByteArray("Iptc.Application2.Nothing")
+    QTest::newRow("getIptcTagString dataset")
+        << 0 << QByteArray("Iptc.Application2.Nothing")
         << QStringLiteral("Cannot find Iptc key 'Iptc.Application2.Nothing' into image using Exiv2 ") << dataset;
     QTest::newRow("getIptcTagData") << 1 << QByteArray("Iptc.Application2.Nothing")
-        << QStringLiteral("Cannot find Iptc key 'Iptc.Application2.Nothing' into image using Exiv2 ") << dataset;
+                                    << QStringLiteral(
+                                           "Cannot find Iptc key 'Iptc.Application2.Nothing' into image using Exiv2 ")
+                                    << dataset;
     QTest::newRow("setIptcTagString") << 2 << QByteArray("Iptc.Application2.Nothing")
-        << QStringLiteral("Cannot set Iptc tag string into image using Exiv2 ") << dataset;
+                                      << QStringLiteral("Cannot set Iptc tag string into image using Exiv2 ")
+                                      << dataset;
     QTest::newRow("setIptcTagData") << 3 << QByteArray("Iptc.Nowhere.Caption")
-        << QStringLiteral("Cannot set Iptc tag data into image using Exiv2 ") << record;
+                                    << QStringLiteral("Cannot set Iptc tag data into image using Exiv2 ") << record;
 }
 
 void IptcTest::failureReports()
@@ -285,25 +291,24 @@ void IptcTest::failureReports()
     LogCapture log;
     switch (operation)
     {
-    case 0:
-    {
-        const QString text = meta.getIptcTagString(key.constData());
-        QVERIFY(text.isNull());
-        break;
+        case 0:
+        {
+            const QString text = meta.getIptcTagString(key.constData());
+            QVERIFY(text.isNull());
+            break;
+        }
+        case 1:
+            QVERIFY(meta.getIptcTagData(key.constData()).isEmpty());
+            break;
+        case 2:
+            QVERIFY(!meta.setIptcTagString(key.constData(), QStringLiteral("x")));
+            break;
+        case 3:
+            QVERIFY(!meta.setIptcTagData(key.constData(), QByteArray("x")));
+            break;
     }
-    case 1:
-        QVERIFY(meta.getIptcTagData(key.constData()).isEmpty());
-        break;
-    case 2:
-        QVERIFY(!meta.setIptcTagString(key.constData(), QStringLiteral("x")));
-        break;
-    case 3:
-        QVERIFY(!meta.setIptcTagData(key.constData(), QByteArray("x")));
-        break;
-    }
-    QCOMPARE(log.criticals(),
-             QStringList(context + QStringLiteral("  (Error # ") +
-                         engineText(static_cast<Exiv2::ErrorCode>(code)) + QStringLiteral(" )")));
+    QCOMPARE(log.criticals(), QStringList(context + QStringLiteral("  (Error # ")
+                                          + engineText(static_cast<Exiv2::ErrorCode>(code)) + QStringLiteral(" )")));
     // A failed setter leaves no partial change (the marker included).
     QCOMPARE(meta.getIptc(), threeKeywords());
 }
@@ -343,9 +348,9 @@ void IptcTest::savedTextReadsBackInOtherTools()
              QStringList({caption, QString::fromUtf8("Zürich"), QStringLiteral("UTF8")}));
 
     // The exiv2 tool prints the raw bytes: the UTF-8 form of the text.
-    const QByteArray raw = runProgram(QStringLiteral("exiv2"),
-                                      {QStringLiteral("-q"), QStringLiteral("-Pv"),
-                                       QStringLiteral("-g"), QStringLiteral("Iptc.Application2.Caption"), path});
+    const QByteArray raw =
+        runProgram(QStringLiteral("exiv2"), {QStringLiteral("-q"), QStringLiteral("-Pv"), QStringLiteral("-g"),
+                                             QStringLiteral("Iptc.Application2.Caption"), path});
     QCOMPARE(raw.trimmed(), caption.toUtf8());
 
     // And the file loads back into a container with the same datasets.

@@ -34,21 +34,27 @@ Datasets listOf(const char* key, const QList<QByteArray>& values)
     return datasets;
 }
 
-enum Setter { Generic, Keywords, Subjects, SubCategories };
+enum Setter
+{
+    Generic,
+    Keywords,
+    Subjects,
+    SubCategories
+};
 
 bool callSetter(const Pictavo& meta, int setter, const char* key, int maxLength, const QStringList& oldEntries,
                 const QStringList& newEntries, bool withProgramId = true)
 {
     switch (setter)
     {
-    case Generic:
-        return meta.setIptcTagsStringList(key, maxLength, oldEntries, newEntries, withProgramId);
-    case Keywords:
-        return meta.setIptcKeywords(oldEntries, newEntries, withProgramId);
-    case Subjects:
-        return meta.setIptcSubjects(oldEntries, newEntries, withProgramId);
-    default:
-        return meta.setIptcSubCategories(oldEntries, newEntries, withProgramId);
+        case Generic:
+            return meta.setIptcTagsStringList(key, maxLength, oldEntries, newEntries, withProgramId);
+        case Keywords:
+            return meta.setIptcKeywords(oldEntries, newEntries, withProgramId);
+        case Subjects:
+            return meta.setIptcSubjects(oldEntries, newEntries, withProgramId);
+        default:
+            return meta.setIptcSubCategories(oldEntries, newEntries, withProgramId);
     }
 }
 
@@ -98,25 +104,33 @@ void IptcListsTest::replaceRules_data()
     using L = QList<QByteArray>;
     using S = QStringList;
     QTest::newRow("keywords: old replaced") << int(Keywords) << 64 << L{"a", "b"} << S{"a"} << S{"c"} << L{"b", "c"};
-    QTest::newRow("keywords: new moves to end") << int(Keywords) << 64 << L{"a", "b"} << S{} << S{"b", "d"} << L{"a", "b", "d"};
+    QTest::newRow("keywords: new moves to end")
+        << int(Keywords) << 64 << L{"a", "b"} << S{} << S{"b", "d"} << L{"a", "b", "d"};
     QTest::newRow("keywords: nothing given") << int(Keywords) << 64 << L{"a", "b"} << S{} << S{} << L{"a", "b"};
     QTest::newRow("keywords: all removed") << int(Keywords) << 64 << L{"a", "b"} << S{"b", "a"} << S{} << L{};
     QTest::newRow("keywords: unknown old entry") << int(Keywords) << 64 << L{"a"} << S{"zz"} << S{} << L{"a"};
     QTest::newRow("keywords: case sensitive") << int(Keywords) << 64 << L{"A"} << S{"a"} << S{} << L{"A"};
-    QTest::newRow("keywords: duplicates in new") << int(Keywords) << 64 << L{"a"} << S{} << S{"x", "x"} << L{"a", "x", "x"};
-    QTest::newRow("keywords: repeated stored all removed") << int(Keywords) << 64 << L{"a", "b", "a"} << S{"a"} << S{} << L{"b"};
+    QTest::newRow("keywords: duplicates in new")
+        << int(Keywords) << 64 << L{"a"} << S{} << S{"x", "x"} << L{"a", "x", "x"};
+    QTest::newRow("keywords: repeated stored all removed")
+        << int(Keywords) << 64 << L{"a", "b", "a"} << S{"a"} << S{} << L{"b"};
     QTest::newRow("keywords: into empty") << int(Keywords) << 64 << L{} << S{} << S{"n"} << L{"n"};
-    QTest::newRow("subjects: only old removed") << int(Subjects) << 236 << L{"s1", "s2"} << S{} << S{"s2"} << L{"s1", "s2", "s2"};
-    QTest::newRow("subjects: old replaced") << int(Subjects) << 236 << L{"s1", "s2"} << S{"s1"} << S{"s3"} << L{"s2", "s3"};
-    QTest::newRow("categories: only old removed") << int(SubCategories) << 32 << L{"c1"} << S{} << S{"c1"} << L{"c1", "c1"};
-    QTest::newRow("categories: cut to 32") << int(SubCategories) << 32 << L{} << S{} << S{QString(40, QLatin1Char('k'))}
-                                           << L{QByteArray(32, 'k')};
+    QTest::newRow("subjects: only old removed")
+        << int(Subjects) << 236 << L{"s1", "s2"} << S{} << S{"s2"} << L{"s1", "s2", "s2"};
+    QTest::newRow("subjects: old replaced")
+        << int(Subjects) << 236 << L{"s1", "s2"} << S{"s1"} << S{"s3"} << L{"s2", "s3"};
+    QTest::newRow("categories: only old removed")
+        << int(SubCategories) << 32 << L{"c1"} << S{} << S{"c1"} << L{"c1", "c1"};
+    QTest::newRow("categories: cut to 32")
+        << int(SubCategories) << 32 << L{} << S{} << S{QString(40, QLatin1Char('k'))} << L{QByteArray(32, 'k')};
     QTest::newRow("keywords: cut to 64") << int(Keywords) << 64 << L{} << S{} << S{QString(70, QLatin1Char('w'))}
                                          << L{QByteArray(64, 'w')};
-    QTest::newRow("subjects: cut to 236") << int(Subjects) << 236 << L{} << S{} << S{QString(300, QLatin1Char('s'))}
-                                          << L{QByteArray(236, 's')};
-    QTest::newRow("generic: old or new removed") << int(Generic) << 10 << L{"a", "b", "c"} << S{"a"} << S{"c"} << L{"b", "c"};
-    QTest::newRow("generic: length 0 stores empty") << int(Generic) << 0 << L{"a"} << S{} << S{"x", "y"} << L{"a", "", ""};
+    QTest::newRow("subjects: cut to 236")
+        << int(Subjects) << 236 << L{} << S{} << S{QString(300, QLatin1Char('s'))} << L{QByteArray(236, 's')};
+    QTest::newRow("generic: old or new removed")
+        << int(Generic) << 10 << L{"a", "b", "c"} << S{"a"} << S{"c"} << L{"b", "c"};
+    QTest::newRow("generic: length 0 stores empty")
+        << int(Generic) << 0 << L{"a"} << S{} << S{"x", "y"} << L{"a", "", ""};
     QTest::newRow("generic: negative length stores empty") << int(Generic) << -5 << L{} << S{} << S{"x"} << L{""};
     QTest::newRow("generic: cut to 2") << int(Generic) << 2 << L{} << S{} << S{"abc", "d"} << L{"ab", "d"};
 }
@@ -189,7 +203,8 @@ void IptcListsTest::cutEntryDoesNotMatchUncut()
 void IptcListsTest::nonRepeatableKeyKeepsOne()
 {
     Pictavo meta;
-    QVERIFY(meta.setIptcTagsStringList("Iptc.Application2.Headline", 256, {}, {QStringLiteral("one"), QStringLiteral("two")}));
+    QVERIFY(meta.setIptcTagsStringList("Iptc.Application2.Headline", 256, {},
+                                       {QStringLiteral("one"), QStringLiteral("two")}));
     QCOMPARE(storedValues(meta, "Iptc.Application2.Headline"), QList<QByteArray>{"one"});
 }
 
@@ -206,15 +221,16 @@ void IptcListsTest::markerSetLastWithHookFalse()
 
 void IptcListsTest::vetoChangesNothing()
 {
-    const QByteArray before = encodeIptc({{"Iptc.Application2.Keywords", "a"}, {"Iptc.Application2.Subject", "s"},
+    const QByteArray before = encodeIptc({{"Iptc.Application2.Keywords", "a"},
+                                          {"Iptc.Application2.Subject", "s"},
                                           {"Iptc.Application2.SuppCategory", "c"}});
     for (int setter : {Generic, Keywords, Subjects, SubCategories})
     {
         HookedPictavo meta;
         QVERIFY(meta.setIptc(before));
         meta.allow = false;
-        QVERIFY(!callSetter(meta, setter, keyOf(setter), 64, {QStringLiteral("a"), QStringLiteral("s"), QStringLiteral("c")},
-                            {QStringLiteral("n")}));
+        QVERIFY(!callSetter(meta, setter, keyOf(setter), 64,
+                            {QStringLiteral("a"), QStringLiteral("s"), QStringLiteral("c")}, {QStringLiteral("n")}));
         QCOMPARE(meta.calls.size(), 1);
         QCOMPARE(meta.getIptc(), before);
     }
@@ -227,11 +243,11 @@ void IptcListsTest::badKeyChangesNothing()
     QVERIFY(meta.setIptc(before));
     LogCapture log;
     QVERIFY(!meta.setIptcTagsStringList("Iptc.Nowhere.Thing", 64, {}, {QStringLiteral("x")}));
-    const QString engineText = QString::fromStdString(
-        PictavoIface::Engine::generalMessage(Exiv2::Error(Exiv2::ErrorCode::kerInvalidRecord)));
+    const QString engineText =
+        QString::fromStdString(PictavoIface::Engine::generalMessage(Exiv2::Error(Exiv2::ErrorCode::kerInvalidRecord)));
     QCOMPARE(log.criticals(),
-             QStringList(QStringLiteral("Cannot set Iptc key 'Iptc.Nowhere.Thing' into image using Exiv2   (Error # ") +
-                         engineText + QStringLiteral(" )")));
+             QStringList(QStringLiteral("Cannot set Iptc key 'Iptc.Nowhere.Thing' into image using Exiv2   (Error # ")
+                         + engineText + QStringLiteral(" )")));
     QCOMPARE(meta.getIptc(), before);
 }
 
@@ -309,14 +325,14 @@ void IptcListsTest::dataListValues()
     Pictavo meta;
     QVERIFY(meta.getIptcTagsDataList().isEmpty());
 
-    QVERIFY(meta.setIptcKeywords({}, {QStringLiteral("a"), QStringLiteral("b"), QString::fromUtf8("c\u00e9"),
-                                      QStringLiteral("line\nfeed")}));
+    QVERIFY(meta.setIptcKeywords(
+        {}, {QStringLiteral("a"), QStringLiteral("b"), QString::fromUtf8("c\u00e9"), QStringLiteral("line\nfeed")}));
     QVERIFY(meta.setIptcTagString("Iptc.Application2.DateCreated", QStringLiteral("2021-03-04")));
     const QByteArray before = meta.getIptc();
     const Pictavo::TagValueMap map = meta.getIptcTagsDataList();
-    QCOMPARE(map.keys(), QStringList({QStringLiteral("Iptc.Application2.DateCreated"),
-                                      QStringLiteral("Iptc.Application2.Keywords"),
-                                      QStringLiteral("Iptc.Envelope.CharacterSet")}));
+    QCOMPARE(map.keys(),
+             QStringList({QStringLiteral("Iptc.Application2.DateCreated"), QStringLiteral("Iptc.Application2.Keywords"),
+                          QStringLiteral("Iptc.Envelope.CharacterSet")}));
     QCOMPARE(map.value(QStringLiteral("Iptc.Application2.Keywords")), QString::fromUtf8("a, b, c\u00e9, line feed"));
     QCOMPARE(map.value(QStringLiteral("Iptc.Application2.DateCreated")), QStringLiteral("2021-03-04"));
     // The engine's name for the detected set, not the marker bytes.
@@ -326,7 +342,8 @@ void IptcListsTest::dataListValues()
 
     // No character set detected (Latin-1 bytes, no marker): an empty value.
     Pictavo latin;
-    QVERIFY(latin.setIptc(encodeIptc({{"Iptc.Envelope.CharacterSet", "\x1b(B"}, {"Iptc.Application2.Caption", "caf\xe9"}})));
+    QVERIFY(latin.setIptc(
+        encodeIptc({{"Iptc.Envelope.CharacterSet", "\x1b(B"}, {"Iptc.Application2.Caption", "caf\xe9"}})));
     QVERIFY(latin.getIptcTagsDataList().value(QStringLiteral("Iptc.Envelope.CharacterSet")).isEmpty());
     QVERIFY(log.criticals().isEmpty());
 }
@@ -339,7 +356,8 @@ void IptcListsTest::dataListKeepsStoredOrder()
     for (int i = 0; i < 40; ++i)
     {
         const QByteArray word = "k" + QByteArray::number(i);
-        datasets << qMakePair(QByteArray(keywordsKey), word) << qMakePair(QByteArray("Iptc.Application2.Subject"), word);
+        datasets << qMakePair(QByteArray(keywordsKey), word)
+                 << qMakePair(QByteArray("Iptc.Application2.Subject"), word);
         words << QString::fromLatin1(word);
     }
     Pictavo meta;
@@ -364,8 +382,8 @@ void IptcListsTest::dataListFilters_data()
     QTest::newRow("both") << QStringList({QStringLiteral("Envelope"), QStringLiteral("Application2")}) << false
                           << QStringList({caption, envelope});
     QTest::newRow("other case") << QStringList{QStringLiteral("application2")} << false << QStringList();
-    QTest::newRow("other case, inverted") << QStringList{QStringLiteral("application2")} << true
-                                          << QStringList({caption, envelope});
+    QTest::newRow("other case, inverted")
+        << QStringList{QStringLiteral("application2")} << true << QStringList({caption, envelope});
 }
 
 void IptcListsTest::dataListFilters()
@@ -396,9 +414,10 @@ void IptcListsTest::savedKeywordsReadBackInOtherTools()
     const QByteArray block = meta.getIptc();
     QVERIFY(editWithEngine(path, [&](Exiv2::Image& image) { image.setIptcData(engineIptc(block)); }));
 
-    const QByteArray out = runProgram(QStringLiteral("exiftool"),
-                                      {QStringLiteral("-s3"), QStringLiteral("-sep"), QStringLiteral("|"),
-                                       QStringLiteral("-IPTC:Keywords"), QStringLiteral("-IPTC:SupplementalCategories"), path});
+    const QByteArray out =
+        runProgram(QStringLiteral("exiftool"),
+                   {QStringLiteral("-s3"), QStringLiteral("-sep"), QStringLiteral("|"),
+                    QStringLiteral("-IPTC:Keywords"), QStringLiteral("-IPTC:SupplementalCategories"), path});
     QCOMPARE(QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts),
              QStringList({keywords.join(QLatin1Char('|')), QString::fromUtf8("Été")}));
 

@@ -30,10 +30,7 @@ class OrientationTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QLoggingCategory::setFilterRules(QStringLiteral("libPictavo.debug=true"));
-    }
+    void initTestCase() { QLoggingCategory::setFilterRules(QStringLiteral("libPictavo.debug=true")); }
 
     void sources_data()
     {
@@ -45,15 +42,14 @@ private Q_SLOTS:
         QTest::newRow("xmp 6 over exif 1")
             << QStringList{QStringLiteral("Xmp.tiff.Orientation=6"), QStringLiteral("Exif.Image.Orientation=1")} << 6
             << QStringLiteral("Orientation => Xmp.tiff.Orientation => 6");
-        QTest::newRow("xmp 12 returned as it is")
-            << QStringList{QStringLiteral("Xmp.tiff.Orientation=12")} << 12
-            << QStringLiteral("Orientation => Xmp.tiff.Orientation => 12");
+        QTest::newRow("xmp 12 returned as it is") << QStringList{QStringLiteral("Xmp.tiff.Orientation=12")} << 12
+                                                  << QStringLiteral("Orientation => Xmp.tiff.Orientation => 12");
         QTest::newRow("xmp letters passed over, maker code 72")
             << QStringList{QStringLiteral("Xmp.tiff.Orientation=abc"), QStringLiteral("Exif.MinoltaCs7D.Rotation=72")}
             << 1 << QStringLiteral("Orientation => Exif.MinoltaCs7D.Rotation => 72");
-        QTest::newRow("maker code 76")
-            << QStringList{QStringLiteral("Exif.MinoltaCs7D.Rotation=76"), QStringLiteral("Exif.Image.Orientation=3")}
-            << 6 << QString();
+        QTest::newRow("maker code 76") << QStringList{QStringLiteral("Exif.MinoltaCs7D.Rotation=76"),
+                                                      QStringLiteral("Exif.Image.Orientation=3")}
+                                       << 6 << QString();
         QTest::newRow("maker code 82") << QStringList{QStringLiteral("Exif.MinoltaCs7D.Rotation=82")} << 8 << QString();
         QTest::newRow("xmp decimal point passed over")
             << QStringList{QStringLiteral("Xmp.tiff.Orientation=2.5"), QStringLiteral("Exif.Image.Orientation=3")} << 3
@@ -61,9 +57,9 @@ private Q_SLOTS:
         QTest::newRow("empty xmp passed over")
             << QStringList{QStringLiteral("Xmp.tiff.Orientation="), QStringLiteral("Exif.Image.Orientation=4")} << 4
             << QString();
-        QTest::newRow("7D tag decides over 5D")
-            << QStringList{QStringLiteral("Exif.MinoltaCs5D.Rotation=76"), QStringLiteral("Exif.MinoltaCs7D.Rotation=82")}
-            << 8 << QString();
+        QTest::newRow("7D tag decides over 5D") << QStringList{QStringLiteral("Exif.MinoltaCs5D.Rotation=76"),
+                                                               QStringLiteral("Exif.MinoltaCs7D.Rotation=82")}
+                                                << 8 << QString();
         QTest::newRow("5D tag over the main image")
             << QStringList{QStringLiteral("Exif.MinoltaCs5D.Rotation=76"), QStringLiteral("Exif.Image.Orientation=3")}
             << 6 << QStringLiteral("Orientation => Exif.MinoltaCs5D.Rotation => 76");
@@ -91,8 +87,9 @@ private Q_SLOTS:
     void setWritesExifAndXmpAndDropsMakerNotes()
     {
         Pictavo meta;
-        QVERIFY(fill(meta, {QStringLiteral("Exif.MinoltaCs7D.Rotation=76"), QStringLiteral("Exif.MinoltaCs5D.Rotation=82"),
-                            QStringLiteral("Xmp.tiff.Orientation=3"), QStringLiteral("Exif.Image.Orientation=3")}));
+        QVERIFY(
+            fill(meta, {QStringLiteral("Exif.MinoltaCs7D.Rotation=76"), QStringLiteral("Exif.MinoltaCs5D.Rotation=82"),
+                        QStringLiteral("Xmp.tiff.Orientation=3"), QStringLiteral("Exif.Image.Orientation=3")}));
         LogCapture log;
         QVERIFY(meta.setImageOrientation(Pictavo::OrientationLeftTop, false));
         QCOMPARE(exifLong(meta, "Exif.Image.Orientation"), 5L);
@@ -126,7 +123,8 @@ private Q_SLOTS:
     {
         QFETCH(int, orientation);
         Pictavo meta;
-        QVERIFY(fill(meta, {QStringLiteral("Exif.Image.Orientation=3"), QStringLiteral("Exif.MinoltaCs7D.Rotation=76")}));
+        QVERIFY(
+            fill(meta, {QStringLiteral("Exif.Image.Orientation=3"), QStringLiteral("Exif.MinoltaCs7D.Rotation=76")}));
         const QByteArray before = meta.getExifEncoded();
         LogCapture log;
         QVERIFY(!meta.setImageOrientation(static_cast<Pictavo::ImageOrientation>(orientation)));
@@ -180,7 +178,8 @@ private Q_SLOTS:
         for (int i = 0; i < 6; ++i)
             stored.setPixel(i % 3, i / 3, qRgb(40 * i, 0, 0));
         const auto shown = [&stored](const QImage& pixels, int code) {
-            return pixels.transformed(PictavoIface::RotationMatrix::toTransform(static_cast<Pictavo::ImageOrientation>(code)))
+            return pixels
+                .transformed(PictavoIface::RotationMatrix::toTransform(static_cast<Pictavo::ImageOrientation>(code)))
                 .convertToFormat(QImage::Format_RGB32);
         };
         QTransform change;

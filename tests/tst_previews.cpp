@@ -71,10 +71,7 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QVERIFY(dir.isValid());
-    }
+    void initTestCase() { QVERIFY(dir.isValid()); }
 
     void listsTheEmbeddedPreview_data()
     {
@@ -85,7 +82,8 @@ private Q_SLOTS:
         QTest::addColumn<QSize>("previewSize");
 
         QTest::newRow("JPEG, Exif thumbnail") << "JPEG" << QSize(80, 60) << QSize() << "image/jpeg" << QSize(80, 60);
-        QTest::newRow("TIFF, sub-image thumbnail") << "TIFF" << QSize() << QSize(96, 72) << "image/tiff" << QSize(96, 72);
+        QTest::newRow("TIFF, sub-image thumbnail")
+            << "TIFF" << QSize() << QSize(96, 72) << "image/tiff" << QSize(96, 72);
     }
 
     void listsTheEmbeddedPreview()
@@ -196,7 +194,9 @@ private Q_SLOTS:
         // A JPEG start marker opens as a JPEG; the cut-off segment after it
         // fails the metadata read. The opened image still answers.
         LogCapture log;
-        PictavoPreviews previews(QByteArray("\xFF\xD8\xFF\xE1\x7F\xFF" "Exif", 10));
+        PictavoPreviews previews(QByteArray("\xFF\xD8\xFF\xE1\x7F\xFF"
+                                            "Exif",
+                                            10));
         QCOMPARE(log.criticals().size(), 1);
         QVERIFY2(log.criticals().at(0).startsWith(QLatin1String("Cannot load metadata using Exiv2 ")),
                  qPrintable(log.criticals().at(0)));

@@ -60,13 +60,19 @@ void ProbesTest::verdictPerFormat_data()
     // Expected verdicts: comment, Exif, IPTC, XMP.
     QTest::addColumn<QList<bool>>("expected");
 
-    QTest::newRow("JPEG") << "JPEG" << "a.jpg" << QList<bool>{true, true, true, true};
-    QTest::newRow("PNG") << "PNG" << "a.png" << QList<bool>{true, true, true, true};
-    QTest::newRow("TIFF") << "TIFF" << "a.tif" << QList<bool>{false, true, true, true};
-    QTest::newRow("BMP") << "BMP" << "a.bmp" << QList<bool>{false, false, false, false};
-    QTest::newRow("sidecar") << "" << "a.xmp" << QList<bool>{false, true, true, true};
+    QTest::newRow("JPEG") << "JPEG"
+                          << "a.jpg" << QList<bool>{true, true, true, true};
+    QTest::newRow("PNG") << "PNG"
+                         << "a.png" << QList<bool>{true, true, true, true};
+    QTest::newRow("TIFF") << "TIFF"
+                          << "a.tif" << QList<bool>{false, true, true, true};
+    QTest::newRow("BMP") << "BMP"
+                         << "a.bmp" << QList<bool>{false, false, false, false};
+    QTest::newRow("sidecar") << ""
+                             << "a.xmp" << QList<bool>{false, true, true, true};
     // The format is told by the content, not by the name.
-    QTest::newRow("TIFF named .jpg") << "TIFF" << "b.jpg" << QList<bool>{false, true, true, true};
+    QTest::newRow("TIFF named .jpg") << "TIFF"
+                                     << "b.jpg" << QList<bool>{false, true, true, true};
 }
 
 void ProbesTest::verdictPerFormat()
@@ -96,7 +102,7 @@ void ProbesTest::verdictPerFormat()
         QCOMPARE(probes[i].probe(path), engineVerdict);
         QCOMPARE(probes[i].probe(path), expected.at(i));
     }
-    QCOMPARE(openDescriptors(), descriptors);   // nothing left open
+    QCOMPARE(openDescriptors(), descriptors); // nothing left open
     QVERIFY(log.criticals().isEmpty());
 }
 
@@ -117,11 +123,10 @@ void ProbesTest::metadataIsNotRead()
 void ProbesTest::failuresReportAndGiveFalse_data()
 {
     QTest::addColumn<QString>("fileName");
-    QTest::addColumn<QByteArray>("content");   // null: no file at all
+    QTest::addColumn<QByteArray>("content"); // null: no file at all
     QTest::addColumn<int>("code");
 
-    QTest::newRow("missing file") << "missing.jpg" << QByteArray()
-                                  << int(Exiv2::ErrorCode::kerDataSourceOpenFailed);
+    QTest::newRow("missing file") << "missing.jpg" << QByteArray() << int(Exiv2::ErrorCode::kerDataSourceOpenFailed);
     // Opened as a local file name: no network request is made.
     QTest::newRow("remote path") << "http://127.0.0.1:9/x.jpg" << QByteArray()
                                  << int(Exiv2::ErrorCode::kerDataSourceOpenFailed);
@@ -139,8 +144,8 @@ void ProbesTest::failuresReportAndGiveFalse()
     if (!content.isNull())
         QVERIFY(writeBytes(path, content));
 
-    const QString engineText = QString::fromStdString(
-        PictavoIface::Engine::generalMessage(Exiv2::Error(static_cast<Exiv2::ErrorCode>(code))));
+    const QString engineText =
+        QString::fromStdString(PictavoIface::Engine::generalMessage(Exiv2::Error(static_cast<Exiv2::ErrorCode>(code))));
     for (const ProbeCase& probe : probes)
     {
         LogCapture log;

@@ -35,8 +35,8 @@ private Q_SLOTS:
             << QStringList{QStringLiteral("Xmp.xmp.Rating=2"), QStringLiteral("Exif.Image.Rating=5")} << 2;
         QTest::newRow("xmp rejected") << QStringList{QStringLiteral("Xmp.xmp.Rating=-1")} << -1;
         QTest::newRow("xmp real number") << QStringList{QStringLiteral("Xmp.xmp.Rating=3.0")} << 3;
-        QTest::newRow("xmp zero is unrated") << QStringList{QStringLiteral("Xmp.xmp.Rating=0"),
-                                                            QStringLiteral("Exif.Image.Rating=4")} << 0;
+        QTest::newRow("xmp zero is unrated")
+            << QStringList{QStringLiteral("Xmp.xmp.Rating=0"), QStringLiteral("Exif.Image.Rating=4")} << 0;
         QTest::newRow("xmp out of range passed over")
             << QStringList{QStringLiteral("Xmp.xmp.Rating=7"), QStringLiteral("Exif.Image.Rating=4")} << 4;
         QTest::newRow("xmp not a number passed over")
@@ -46,11 +46,12 @@ private Q_SLOTS:
         QTest::newRow("exif stars out of range, percent decides")
             << QStringList{QStringLiteral("Exif.Image.Rating=9"), QStringLiteral("Exif.Image.RatingPercent=50")} << 3;
         QTest::newRow("exif percent 12 is one star") << QStringList{QStringLiteral("Exif.Image.RatingPercent=12")} << 1;
-        QTest::newRow("exif percent 13 is two stars") << QStringList{QStringLiteral("Exif.Image.RatingPercent=13")} << 2;
-        QTest::newRow("exif percent 88 is five stars") << QStringList{QStringLiteral("Exif.Image.RatingPercent=88")} << 5;
+        QTest::newRow("exif percent 13 is two stars")
+            << QStringList{QStringLiteral("Exif.Image.RatingPercent=13")} << 2;
+        QTest::newRow("exif percent 88 is five stars")
+            << QStringList{QStringLiteral("Exif.Image.RatingPercent=88")} << 5;
         QTest::newRow("exif percent 0 is unrated") << QStringList{QStringLiteral("Exif.Image.RatingPercent=0")} << 0;
-        QTest::newRow("microsoft percent last")
-            << QStringList{QStringLiteral("Xmp.MicrosoftPhoto.Rating=75")} << 4;
+        QTest::newRow("microsoft percent last") << QStringList{QStringLiteral("Xmp.MicrosoftPhoto.Rating=75")} << 4;
         QTest::newRow("microsoft percent out of range")
             << QStringList{QStringLiteral("Xmp.MicrosoftPhoto.Rating=101")} << int(Pictavo::RatingUnset);
     }
@@ -87,8 +88,9 @@ private Q_SLOTS:
         QFETCH(long, percent);
         HookedPictavo meta;
         // An earlier rating in every tag.
-        QVERIFY(fill(meta, {QStringLiteral("Xmp.xmp.Rating=1"), QStringLiteral("Exif.Image.Rating=1"),
-                            QStringLiteral("Exif.Image.RatingPercent=1"), QStringLiteral("Xmp.MicrosoftPhoto.Rating=1")}));
+        QVERIFY(
+            fill(meta, {QStringLiteral("Xmp.xmp.Rating=1"), QStringLiteral("Exif.Image.Rating=1"),
+                        QStringLiteral("Exif.Image.RatingPercent=1"), QStringLiteral("Xmp.MicrosoftPhoto.Rating=1")}));
         meta.calls.clear();
         QVERIFY(meta.setImageRating(rating, false));
         QCOMPARE(meta.calls, QList<bool>{false});
@@ -156,8 +158,10 @@ private Q_SLOTS:
         QCOMPARE(exiftool({QStringLiteral("-s3"), QStringLiteral("-IFD0:Rating"), QStringLiteral("-IFD0:RatingPercent"),
                            QStringLiteral("-XMP-microsoft:RatingPercent"), path}),
                  QStringLiteral("4\n75\n75"));
-        const QString engineTool = QString::fromUtf8(runProgram(QStringLiteral("exiv2"), {QStringLiteral("-PEXkv"), path}));
-        QVERIFY2(engineTool.contains(QRegularExpression(QStringLiteral("Exif.Image.Rating\\s+4\\n"))), qPrintable(engineTool));
+        const QString engineTool =
+            QString::fromUtf8(runProgram(QStringLiteral("exiv2"), {QStringLiteral("-PEXkv"), path}));
+        QVERIFY2(engineTool.contains(QRegularExpression(QStringLiteral("Exif.Image.Rating\\s+4\\n"))),
+                 qPrintable(engineTool));
         QVERIFY(engineTool.contains(QRegularExpression(QStringLiteral("Xmp.xmp.Rating\\s+4\\n"))));
         QVERIFY(engineTool.contains(QRegularExpression(QStringLiteral("Xmp.xmp.Label\\s+Red\\n"))));
     }
@@ -181,8 +185,10 @@ private Q_SLOTS:
         QVERIFY(writeImageFile(path, "JPEG"));
         int rc = -1;
         runProgram(QStringLiteral("exiftool"),
-                   QStringList{QStringLiteral("-q"), QStringLiteral("-overwrite_original"), QStringLiteral("-XMP-xmp:Label=Purple")}
-                       << assignments << path, &rc);
+                   QStringList{QStringLiteral("-q"), QStringLiteral("-overwrite_original"),
+                               QStringLiteral("-XMP-xmp:Label=Purple")}
+                       << assignments << path,
+                   &rc);
         QCOMPARE(rc, 0);
         Pictavo meta(path);
         QCOMPARE(meta.getImageRating(), expected);

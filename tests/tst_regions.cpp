@@ -131,11 +131,11 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("fields.jpg"));
         QVERIFY(writeImageFile(path, "JPEG"));
-        QVERIFY(exifToolWrites(path, QStringLiteral(
-            "-XMP-mwg-rs:RegionInfo={RegionList=["
-            "{Area={X=0.5,Y=0.5,W=0.2,H=0.2,Unit=normalized},Type=Focus,FocusUsage=EvaluatedUsed},"
-            "{Area={X=0.2,Y=0.2,W=0.1,H=0.1,Unit=normalized},Type=BarCode,BarCodeValue=12345},"
-            "{Area={X=0.8,Y=0.8,W=0.1,H=0.1,Unit=normalized},Type=Face,Name=Kept}]}")));
+        QVERIFY(exifToolWrites(
+            path, QStringLiteral("-XMP-mwg-rs:RegionInfo={RegionList=["
+                                 "{Area={X=0.5,Y=0.5,W=0.2,H=0.2,Unit=normalized},Type=Focus,FocusUsage=EvaluatedUsed},"
+                                 "{Area={X=0.2,Y=0.2,W=0.1,H=0.1,Unit=normalized},Type=BarCode,BarCodeValue=12345},"
+                                 "{Area={X=0.8,Y=0.8,W=0.1,H=0.1,Unit=normalized},Type=Face,Name=Kept}]}")));
         Pictavo meta(path);
         PictavoRegionList regions = meta.getImageRegions();
         QCOMPARE(regions.size(), 3);
@@ -147,17 +147,20 @@ private Q_SLOTS:
         QVERIFY(meta.applyChanges());
 
         const auto read = [&path](const char* tag) {
-            return QString::fromUtf8(runProgram(QStringLiteral("exiftool"),
-                                                {QStringLiteral("-s3"), QStringLiteral("-sep"), QStringLiteral("#"),
-                                                 QLatin1String(tag), path})).trimmed();
+            return QString::fromUtf8(
+                       runProgram(QStringLiteral("exiftool"), {QStringLiteral("-s3"), QStringLiteral("-sep"),
+                                                               QStringLiteral("#"), QLatin1String(tag), path}))
+                .trimmed();
         };
         QCOMPARE(read("-RegionName"), QStringLiteral("Rex#changed#Kept"));
         QCOMPARE(read("-RegionFocusUsage"), QString());
         // A changed region keeps only what PictavoRegion carries.
         QCOMPARE(read("-RegionBarCodeValue"), QString());
-        QVERIFY(exifToolWrites(path, QStringLiteral("-XMP-mwg-rs:RegionInfo={RegionList=["
-            "{Area={X=0.5,Y=0.5,W=0.2,H=0.2,Unit=normalized},Type=Focus,FocusUsage=EvaluatedUsed},"
-            "{Area={X=0.2,Y=0.2,W=0.1,H=0.1,Unit=normalized},Type=BarCode,BarCodeValue=12345}]}")));
+        QVERIFY(exifToolWrites(
+            path,
+            QStringLiteral("-XMP-mwg-rs:RegionInfo={RegionList=["
+                           "{Area={X=0.5,Y=0.5,W=0.2,H=0.2,Unit=normalized},Type=Focus,FocusUsage=EvaluatedUsed},"
+                           "{Area={X=0.2,Y=0.2,W=0.1,H=0.1,Unit=normalized},Type=BarCode,BarCodeValue=12345}]}")));
         Pictavo again(path);
         regions = again.getImageRegions();
         regions.removeFirst();
@@ -177,9 +180,11 @@ private Q_SLOTS:
         QVERIFY(meta.setImageRegions(twoRegions, QSize(64, 48)));
         QVERIFY(meta.applyChanges());
 
-        const QStringList lines = QString::fromUtf8(runProgram(QStringLiteral("exiftool"),
-            {QStringLiteral("-s"), QStringLiteral("-sep"), QStringLiteral("#"), QStringLiteral("-XMP-mwg-rs:all"), path}))
-            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        const QStringList lines =
+            QString::fromUtf8(
+                runProgram(QStringLiteral("exiftool"), {QStringLiteral("-s"), QStringLiteral("-sep"),
+                                                        QStringLiteral("#"), QStringLiteral("-XMP-mwg-rs:all"), path}))
+                .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         QMap<QString, QString> tags;
         for (const QString& line : lines)
             tags.insert(line.section(QLatin1Char(':'), 0, 0).trimmed(), line.section(QLatin1Char(':'), 1).trimmed());
@@ -195,7 +200,8 @@ private Q_SLOTS:
         QCOMPARE(tags.value(QStringLiteral("RegionAreaH")), QStringLiteral("0.4#0.125"));
         QCOMPARE(tags.value(QStringLiteral("RegionAreaUnit")), QStringLiteral("normalized#normalized"));
 
-        const QString engineTool = QString::fromUtf8(runProgram(QStringLiteral("exiv2"), {QStringLiteral("-PXkv"), path}));
+        const QString engineTool =
+            QString::fromUtf8(runProgram(QStringLiteral("exiv2"), {QStringLiteral("-PXkv"), path}));
         QVERIFY2(engineTool.contains(QRegularExpression(
                      QStringLiteral("Xmp.mwg-rs.Regions/mwg-rs:RegionList\\[2\\]/mwg-rs:Name\\s+Rex\\n"))),
                  qPrintable(engineTool));
@@ -208,18 +214,19 @@ private Q_SLOTS:
         const QString path = dir.filePath(QStringLiteral("tool.jpg"));
         QVERIFY(writeImageFile(path, "JPEG"));
         // Microsoft's People regions alone: read as faces, from the corner.
-        QVERIFY(exifToolWrites(path, QStringLiteral(
-            "-XMP-MP:RegionInfoMP={Regions=[{Rectangle=0.1|, 0.2|, 0.3|, 0.4,PersonDisplayName=Ann},"
-            "{Rectangle=0.5|, 0.5|, 0.1|, 0.1}]}")));
+        QVERIFY(exifToolWrites(
+            path,
+            QStringLiteral("-XMP-MP:RegionInfoMP={Regions=[{Rectangle=0.1|, 0.2|, 0.3|, 0.4,PersonDisplayName=Ann},"
+                           "{Rectangle=0.5|, 0.5|, 0.1|, 0.1}]}")));
         const PictavoRegionList people = {region(0.1, 0.2, 0.3, 0.4, QStringLiteral("Face"), QStringLiteral("Ann")),
                                           region(0.5, 0.5, 0.1, 0.1, QStringLiteral("Face"), QString())};
         QCOMPARE(Pictavo(path).getImageRegions(), people);
 
         // MWG regions beside them decide.
-        QVERIFY(exifToolWrites(path, QStringLiteral(
-            "-XMP-mwg-rs:RegionInfo={AppliedToDimensions={W=640,H=480,Unit=pixel},RegionList=["
-            "{Area={X=0.5,Y=0.5,W=0.2,H=0.4,Unit=normalized},Name=Bob,Type=Face},"
-            "{Area={X=0.1,Y=0.2,Unit=normalized},Type=Focus}]}")));
+        QVERIFY(exifToolWrites(
+            path, QStringLiteral("-XMP-mwg-rs:RegionInfo={AppliedToDimensions={W=640,H=480,Unit=pixel},RegionList=["
+                                 "{Area={X=0.5,Y=0.5,W=0.2,H=0.4,Unit=normalized},Name=Bob,Type=Face},"
+                                 "{Area={X=0.1,Y=0.2,Unit=normalized},Type=Focus}]}")));
         Pictavo meta(path);
         QCOMPARE(meta.getImageRegions(),
                  (PictavoRegionList{region(0.4, 0.3, 0.2, 0.4, QStringLiteral("Face"), QStringLiteral("Bob")),

@@ -17,9 +17,9 @@
 using PictavoIface::Pictavo;
 using PictavoIface::RotationMatrix;
 
-using Action      = RotationMatrix::TransformationAction;
+using Action = RotationMatrix::TransformationAction;
 using Orientation = Pictavo::ImageOrientation;
-using Actions     = QList<Action>;
+using Actions = QList<Action>;
 
 Q_DECLARE_METATYPE(RotationMatrix)
 Q_DECLARE_METATYPE(Actions)
@@ -102,18 +102,26 @@ void RotationMatrixTest::constructors_data()
     QTest::newRow("default") << RotationMatrix() << identity;
     QTest::newRow("elements") << RotationMatrix(2, -3, 4, 5) << QList<int>{2, -3, 4, 5};
 
-    const struct { int code; QList<int> matrix; } actions[] = {
-        {0, identity},      {1, {-1, 0, 0, 1}}, {2, {1, 0, 0, -1}},  {3, identity},
-        {4, identity},      {5, {0, 1, -1, 0}}, {6, {-1, 0, 0, -1}}, {7, {0, -1, 1, 0}},
-        {8, identity},      {-1, identity},     {INT_MIN, identity}, {INT_MAX, identity},
+    const struct
+    {
+        int code;
+        QList<int> matrix;
+    } actions[] = {
+        {0, identity}, {1, {-1, 0, 0, 1}}, {2, {1, 0, 0, -1}},  {3, identity},
+        {4, identity}, {5, {0, 1, -1, 0}}, {6, {-1, 0, 0, -1}}, {7, {0, -1, 1, 0}},
+        {8, identity}, {-1, identity},     {INT_MIN, identity}, {INT_MAX, identity},
     };
     for (const auto& row : actions)
         QTest::addRow("action %d", row.code) << RotationMatrix(action(row.code)) << row.matrix;
 
-    const struct { int code; QList<int> matrix; } orientations[] = {
-        {0, identity},       {1, identity},       {2, {-1, 0, 0, 1}},  {3, {-1, 0, 0, -1}},
-        {4, {1, 0, 0, -1}},  {5, {0, 1, 1, 0}},   {6, {0, 1, -1, 0}},  {7, {0, -1, -1, 0}},
-        {8, {0, -1, 1, 0}},  {9, identity},       {-1, identity},      {INT_MIN, identity},
+    const struct
+    {
+        int code;
+        QList<int> matrix;
+    } orientations[] = {
+        {0, identity},      {1, identity},     {2, {-1, 0, 0, 1}}, {3, {-1, 0, 0, -1}},
+        {4, {1, 0, 0, -1}}, {5, {0, 1, 1, 0}}, {6, {0, 1, -1, 0}}, {7, {0, -1, -1, 0}},
+        {8, {0, -1, 1, 0}}, {9, identity},     {-1, identity},     {INT_MIN, identity},
     };
     for (const auto& row : orientations)
         QTest::addRow("orientation %d", row.code) << RotationMatrix(orientation(row.code)) << row.matrix;
@@ -148,43 +156,31 @@ void RotationMatrixTest::decomposition_data()
     QTest::addColumn<Orientation>("orientation");
     QTest::addColumn<Actions>("actions");
 
-    QTest::newRow("0 unspecified") << RotationMatrix(Pictavo::OrientationUnspecified)
-                                   << Pictavo::OrientationTopLeft << Actions();
-    QTest::newRow("1 top left") << RotationMatrix(Pictavo::OrientationTopLeft)
-                                << Pictavo::OrientationTopLeft << Actions();
-    QTest::newRow("2 top right") << RotationMatrix(Pictavo::OrientationTopRight)
-                                 << Pictavo::OrientationTopRight
+    QTest::newRow("0 unspecified") << RotationMatrix(Pictavo::OrientationUnspecified) << Pictavo::OrientationTopLeft
+                                   << Actions();
+    QTest::newRow("1 top left") << RotationMatrix(Pictavo::OrientationTopLeft) << Pictavo::OrientationTopLeft
+                                << Actions();
+    QTest::newRow("2 top right") << RotationMatrix(Pictavo::OrientationTopRight) << Pictavo::OrientationTopRight
                                  << Actions{RotationMatrix::MirrorLeftRight};
     QTest::newRow("3 bottom right") << RotationMatrix(Pictavo::OrientationBottomRight)
-                                    << Pictavo::OrientationBottomRight
-                                    << Actions{RotationMatrix::Turn180};
-    QTest::newRow("4 bottom left") << RotationMatrix(Pictavo::OrientationBottomLeft)
-                                   << Pictavo::OrientationBottomLeft
+                                    << Pictavo::OrientationBottomRight << Actions{RotationMatrix::Turn180};
+    QTest::newRow("4 bottom left") << RotationMatrix(Pictavo::OrientationBottomLeft) << Pictavo::OrientationBottomLeft
                                    << Actions{RotationMatrix::MirrorTopBottom};
-    QTest::newRow("5 left top") << RotationMatrix(Pictavo::OrientationLeftTop)
-                                << Pictavo::OrientationLeftTop
-                                << Actions{RotationMatrix::Turn90Clockwise,
-                                           RotationMatrix::MirrorLeftRight};
-    QTest::newRow("6 right top") << RotationMatrix(Pictavo::OrientationRightTop)
-                                 << Pictavo::OrientationRightTop
+    QTest::newRow("5 left top") << RotationMatrix(Pictavo::OrientationLeftTop) << Pictavo::OrientationLeftTop
+                                << Actions{RotationMatrix::Turn90Clockwise, RotationMatrix::MirrorLeftRight};
+    QTest::newRow("6 right top") << RotationMatrix(Pictavo::OrientationRightTop) << Pictavo::OrientationRightTop
                                  << Actions{RotationMatrix::Turn90Clockwise};
     QTest::newRow("7 right bottom") << RotationMatrix(Pictavo::OrientationRightBottom)
                                     << Pictavo::OrientationRightBottom
-                                    << Actions{RotationMatrix::Turn90Clockwise,
-                                               RotationMatrix::MirrorTopBottom};
-    QTest::newRow("8 left bottom") << RotationMatrix(Pictavo::OrientationLeftBottom)
-                                   << Pictavo::OrientationLeftBottom
+                                    << Actions{RotationMatrix::Turn90Clockwise, RotationMatrix::MirrorTopBottom};
+    QTest::newRow("8 left bottom") << RotationMatrix(Pictavo::OrientationLeftBottom) << Pictavo::OrientationLeftBottom
                                    << Actions{RotationMatrix::Turn270Clockwise};
-    QTest::newRow("9 out of range") << RotationMatrix(orientation(9))
-                                    << Pictavo::OrientationTopLeft << Actions();
-    QTest::newRow("scale 2") << RotationMatrix(2, 0, 0, 2) << Pictavo::OrientationUnspecified
-                             << Actions();
-    QTest::newRow("zero") << RotationMatrix(0, 0, 0, 0) << Pictavo::OrientationUnspecified
-                          << Actions();
-    QTest::newRow("shear") << RotationMatrix(1, 1, 0, 1) << Pictavo::OrientationUnspecified
-                           << Actions();
-    QTest::newRow("negated transpose sign") << RotationMatrix(0, 1, 1, 1)
-                                            << Pictavo::OrientationUnspecified << Actions();
+    QTest::newRow("9 out of range") << RotationMatrix(orientation(9)) << Pictavo::OrientationTopLeft << Actions();
+    QTest::newRow("scale 2") << RotationMatrix(2, 0, 0, 2) << Pictavo::OrientationUnspecified << Actions();
+    QTest::newRow("zero") << RotationMatrix(0, 0, 0, 0) << Pictavo::OrientationUnspecified << Actions();
+    QTest::newRow("shear") << RotationMatrix(1, 1, 0, 1) << Pictavo::OrientationUnspecified << Actions();
+    QTest::newRow("negated transpose sign")
+        << RotationMatrix(0, 1, 1, 1) << Pictavo::OrientationUnspecified << Actions();
 }
 
 void RotationMatrixTest::decomposition()
@@ -241,7 +237,13 @@ void RotationMatrixTest::qtTransforms()
 // Where the stored image's first pixel, and the last pixel of its first row,
 // must lie once the transform has made the picture upright, from the position
 // words of the orientation (first row at ..., first column at ...).
-enum Corner { TopLeft, TopRight, BottomLeft, BottomRight };
+enum Corner
+{
+    TopLeft,
+    TopRight,
+    BottomLeft,
+    BottomRight
+};
 
 void RotationMatrixTest::uprightImage_data()
 {
@@ -293,28 +295,22 @@ void RotationMatrixTest::composition_data()
     QTest::newRow("turn 90 twice") << RotationMatrix(0, 1, -1, 0) << RotationMatrix(0, 1, -1, 0)
                                    << RotationMatrix(-1, 0, 0, -1);
     QTest::newRow("orientation 2 then 6") << RotationMatrix(Pictavo::OrientationTopRight)
-                                          << RotationMatrix(Pictavo::OrientationRightTop)
-                                          << RotationMatrix(0, 1, 1, 0);
-    QTest::newRow("orientation 6 then 2") << RotationMatrix(Pictavo::OrientationRightTop)
-                                          << RotationMatrix(Pictavo::OrientationTopRight)
-                                          << RotationMatrix(0, -1, -1, 0);
+                                          << RotationMatrix(Pictavo::OrientationRightTop) << RotationMatrix(0, 1, 1, 0);
+    QTest::newRow("orientation 6 then 2")
+        << RotationMatrix(Pictavo::OrientationRightTop) << RotationMatrix(Pictavo::OrientationTopRight)
+        << RotationMatrix(0, -1, -1, 0);
     QTest::newRow("turn 90 and 270 cancel") << RotationMatrix(RotationMatrix::Turn90Clockwise)
-                                            << RotationMatrix(RotationMatrix::Turn270Clockwise)
-                                            << RotationMatrix();
+                                            << RotationMatrix(RotationMatrix::Turn270Clockwise) << RotationMatrix();
     QTest::newRow("mirror twice") << RotationMatrix(RotationMatrix::MirrorTopBottom)
-                                  << RotationMatrix(RotationMatrix::MirrorTopBottom)
-                                  << RotationMatrix();
+                                  << RotationMatrix(RotationMatrix::MirrorTopBottom) << RotationMatrix();
     // The operand multiplies from the left: A *= B is B*A, not A*B (19, 22, 43, 50).
-    QTest::newRow("operand from the left") << RotationMatrix(1, 2, 3, 4) << RotationMatrix(5, 6, 7, 8)
-                                           << RotationMatrix(23, 34, 31, 46);
-    QTest::newRow("identity operand") << RotationMatrix(1, 2, 3, 4) << RotationMatrix()
-                                      << RotationMatrix(1, 2, 3, 4);
+    QTest::newRow("operand from the left")
+        << RotationMatrix(1, 2, 3, 4) << RotationMatrix(5, 6, 7, 8) << RotationMatrix(23, 34, 31, 46);
+    QTest::newRow("identity operand") << RotationMatrix(1, 2, 3, 4) << RotationMatrix() << RotationMatrix(1, 2, 3, 4);
     // Any four ints are a valid state; the products wrap as 32-bit arithmetic does.
-    QTest::newRow("wraps around") << RotationMatrix(INT_MAX, INT_MIN, 1, 0)
-                                  << RotationMatrix(2, 0, 0, 1)
+    QTest::newRow("wraps around") << RotationMatrix(INT_MAX, INT_MIN, 1, 0) << RotationMatrix(2, 0, 0, 1)
                                   << RotationMatrix(-2, 0, 1, 0);
-    QTest::newRow("sum wraps around") << RotationMatrix(INT_MAX, 0, 1, 0)
-                                      << RotationMatrix(1, 1, 0, 1)
+    QTest::newRow("sum wraps around") << RotationMatrix(INT_MAX, 0, 1, 0) << RotationMatrix(1, 1, 0, 1)
                                       << RotationMatrix(INT_MIN, 0, 1, 0);
 }
 
@@ -356,16 +352,15 @@ void RotationMatrixTest::actionLists()
     QCOMPARE(stepwise, RotationMatrix(0, -1, -1, 0));
 
     RotationMatrix listed;
-    RotationMatrix& result = (listed *= Actions{RotationMatrix::Turn90Clockwise,
-                                                RotationMatrix::MirrorLeftRight});
+    RotationMatrix& result = (listed *= Actions{RotationMatrix::Turn90Clockwise, RotationMatrix::MirrorLeftRight});
     QCOMPARE(&result, &listed);
     QCOMPARE(listed, stepwise);
 
     // List order matters: the second action multiplies last.
     RotationMatrix reversed(1, 2, 3, 4);
     reversed *= Actions{RotationMatrix::MirrorLeftRight, RotationMatrix::Turn90Clockwise};
-    QCOMPARE(reversed, RotationMatrix(RotationMatrix(1, 2, 3, 4) *= RotationMatrix::MirrorLeftRight)
-                           *= RotationMatrix::Turn90Clockwise);
+    QCOMPARE(reversed, RotationMatrix(RotationMatrix(1, 2, 3, 4) *= RotationMatrix::MirrorLeftRight) *=
+                       RotationMatrix::Turn90Clockwise);
 
     RotationMatrix unchanged(1, 2, 3, 4);
     unchanged *= Actions();
@@ -382,8 +377,8 @@ void RotationMatrixTest::compositionMatchesQtOrder()
         {
             RotationMatrix product(orientation(a));
             product *= orientation(b);
-            const QTransform expected = RotationMatrix::toTransform(orientation(b))
-                                        * RotationMatrix::toTransform(orientation(a));
+            const QTransform expected =
+                RotationMatrix::toTransform(orientation(b)) * RotationMatrix::toTransform(orientation(a));
             QVERIFY2(product.exifOrientation() != Pictavo::OrientationUnspecified,
                      qPrintable(QStringLiteral("%1 *= %2").arg(a).arg(b)));
             QCOMPARE(product.toTransform(), expected);

@@ -95,9 +95,8 @@ QString engineString(const QString& path, const char* key)
 
 QString exiv2Tool(const QString& path, const char* key)
 {
-    return QString::fromUtf8(runProgram(QStringLiteral("exiv2"),
-                                        {QStringLiteral("-q"), QStringLiteral("-K"), QLatin1String(key),
-                                         QStringLiteral("-Pv"), path}))
+    return QString::fromUtf8(runProgram(QStringLiteral("exiv2"), {QStringLiteral("-q"), QStringLiteral("-K"),
+                                                                  QLatin1String(key), QStringLiteral("-Pv"), path}))
         .trimmed();
 }
 
@@ -426,7 +425,7 @@ void SavingTest::writingModes_data()
     QTest::addColumn<bool>("result");
     QTest::addColumn<bool>("imageWritten");
     QTest::addColumn<bool>("sidecarWritten");
-    QTest::addColumn<QString>("line");   // a debug line the save must write
+    QTest::addColumn<QString>("line"); // a debug line the save must write
 
     const QString refusedFile = QStringLiteral("File ' target.jpg ' is read only. Metadata not written.");
     const QString refusedDir = QStringLiteral("' is read-only. Metadata not saved.");
@@ -526,8 +525,9 @@ void SavingTest::symbolicLinks()
     {
         LogCapture log;
         QVERIFY(meta.save(link));
-        QVERIFY(!log.debugs().filter(QStringLiteral("filePath %1 is a symlink. Using target %2")
-                                         .arg(link, QFileInfo(target).canonicalFilePath()))
+        QVERIFY(!log.debugs()
+                     .filter(QStringLiteral("filePath %1 is a symlink. Using target %2")
+                                 .arg(link, QFileInfo(target).canonicalFilePath()))
                      .isEmpty());
     }
     // The times kept are those of the file written, the link's target (read
@@ -658,7 +658,7 @@ void SavingTest::replacedFileKeepsOwnerAndPermissions()
 
     struct stat after = {};
     QCOMPARE(::stat(QFile::encodeName(replaced).constData(), &after), 0);
-    QVERIFY(after.st_ino != before.st_ino);   // really replaced
+    QVERIFY(after.st_ino != before.st_ino); // really replaced
     QCOMPARE(after.st_mode, before.st_mode);
     QCOMPARE(after.st_uid, before.st_uid);
     QCOMPARE(after.st_gid, before.st_gid);
@@ -670,7 +670,7 @@ void SavingTest::replacedFileKeepsOwnerAndPermissions()
 
 void SavingTest::timeStamps_data()
 {
-    QTest::addColumn<bool>("ownFile");   // applyChanges, else save() of another file
+    QTest::addColumn<bool>("ownFile"); // applyChanges, else save() of another file
     QTest::addColumn<bool>("update");
 
     QTest::newRow("own file, kept") << true << false;
@@ -703,7 +703,7 @@ void SavingTest::timeStamps()
     meta.setUpdateFileTimeStamp(update);
 
     QVERIFY(ownFile ? meta.applyChanges() : meta.save(target));
-    const Times after = timesOf(target);   // before reading moves the access time
+    const Times after = timesOf(target); // before reading moves the access time
     QCOMPARE(engineString(target, "Exif.Image.Artist"), QString::fromLatin1(artist));
 
     if (update)
@@ -726,11 +726,11 @@ void SavingTest::failedWritesLeaveFilesIntact_data()
     QTest::addColumn<QString>("line");
 
     // Reported as the engine reports a file of an unknown format.
-    const QString unknownFormat = QString::fromStdString(PictavoIface::Engine::generalMessage(
-        Exiv2::Error(Exiv2::ErrorCode::kerFileContainsUnknownImageType)));
-    QTest::newRow("no image") << QByteArray("plain text, no image. ").repeated(20)
-                              << QStringLiteral("Cannot save metadata to image using Exiv2   (Error # %1 )")
-                                     .arg(unknownFormat);
+    const QString unknownFormat = QString::fromStdString(
+        PictavoIface::Engine::generalMessage(Exiv2::Error(Exiv2::ErrorCode::kerFileContainsUnknownImageType)));
+    QTest::newRow("no image")
+        << QByteArray("plain text, no image. ").repeated(20)
+        << QStringLiteral("Cannot save metadata to image using Exiv2   (Error # %1 )").arg(unknownFormat);
     QTest::newRow("broken JPEG") << QByteArray("\xFF\xD8\xFF\xE1\xFF\xFF", 6) + QByteArray(64, 'x')
                                  << "Cannot save metadata using Exiv2  ";
     QTest::newRow("no family writable") << encodeImage(makeImage(), "BMP")
@@ -764,9 +764,8 @@ void SavingTest::largeFileIsSaved()
     const QString directory = newDirectory();
     const QString target = directory + QStringLiteral("/large.tif");
     QVERIFY(writeImageFile(target, "TIFF"));
-    QVERIFY(editWithEngine(target, [](Exiv2::Image& image) {
-        image.exifData()["Exif.Image.Artist"] = std::string("Old artist");
-    }));
+    QVERIFY(editWithEngine(
+        target, [](Exiv2::Image& image) { image.exifData()["Exif.Image.Artist"] = std::string("Old artist"); }));
     const qint64 size = Q_INT64_C(2200000000);
     {
         QFile file(target);
@@ -782,7 +781,7 @@ void SavingTest::largeFileIsSaved()
     QCOMPARE(QFileInfo(target).size(), size);
     struct stat status = {};
     QCOMPARE(::stat(QFile::encodeName(target).constData(), &status), 0);
-    QVERIFY(status.st_blocks * 512 < Q_INT64_C(100000000));   // still sparse
+    QVERIFY(status.st_blocks * 512 < Q_INT64_C(100000000)); // still sparse
     QCOMPARE(entries(directory), QStringList{QStringLiteral("large.tif")});
     QFile::remove(target);
 }
@@ -845,8 +844,8 @@ int onFullTmpfs(const QString& directory, int kilobytes, const std::function<boo
 void SavingTest::fullDiskLeavesFilesIntact_data()
 {
     QTest::addColumn<int>("mode");
-    QTest::addColumn<int>("padding");   // XMP bytes added to the container
-    QTest::addColumn<int>("limit");     // bytes a file may reach
+    QTest::addColumn<int>("padding"); // XMP bytes added to the container
+    QTest::addColumn<int>("limit"); // bytes a file may reach
 
     // Smaller and larger than a 16 KiB write buffer; a limit below the image
     // itself fails while the image is copied.
@@ -923,15 +922,15 @@ void SavingTest::fullTmpfsLeavesFilesIntact()
     const QString sidecar = target + QStringLiteral(".xmp");
     const QByteArray image = encodeImage(makeImage(), "JPEG");
 
-    const int status = onFullTmpfs(directory, 256, [&] {
-        return writeBytes(target, image) && writeOldSidecar(sidecar);
-    }, [&] {
-        const QByteArray sidecarBefore = fileBytes(sidecar);
-        Pictavo meta(source);
-        meta.setMetadataWritingMode(mode);
-        return !meta.save(target) && fileBytes(target) == image && fileBytes(sidecar) == sidecarBefore
-               && entries(directory).size() == 3 && !meta.errorString().isEmpty();
-    });
+    const int status = onFullTmpfs(
+        directory, 256, [&] { return writeBytes(target, image) && writeOldSidecar(sidecar); },
+        [&] {
+            const QByteArray sidecarBefore = fileBytes(sidecar);
+            Pictavo meta(source);
+            meta.setMetadataWritingMode(mode);
+            return !meta.save(target) && fileBytes(target) == image && fileBytes(sidecar) == sidecarBefore
+                   && entries(directory).size() == 3 && !meta.errorString().isEmpty();
+        });
     if (status < 0)
         QSKIP("no tmpfs can be mounted here (needs root)");
     QCOMPARE(status, 0);
@@ -1016,7 +1015,7 @@ void SavingTest::applyChangesWithoutPath()
 
 void SavingTest::sidecarTextIsUtf8_data()
 {
-    QTest::addColumn<QString>("exifTag");     // set through the library (Latin-1)
+    QTest::addColumn<QString>("exifTag"); // set through the library (Latin-1)
     QTest::addColumn<QByteArray>("iptcBytes"); // a legacy caption, no UTF-8 marker
     QTest::addColumn<QString>("exifToolTag");
     QTest::addColumn<QString>("expected");
@@ -1085,7 +1084,8 @@ void SavingTest::unencodableXmpFailsTheSave()
     LogCapture log;
     QVERIFY(!meta.applyChanges());
     QCOMPARE(log.criticals().size(), 1);
-    QVERIFY2(log.criticals().first().startsWith(QStringLiteral("Cannot save metadata using Exiv2   (Error # XMP Toolkit error")),
+    QVERIFY2(log.criticals().first().startsWith(
+                 QStringLiteral("Cannot save metadata using Exiv2   (Error # XMP Toolkit error")),
              qPrintable(log.criticals().first()));
     QVERIFY2(meta.errorString().contains(QStringLiteral("XMP Toolkit error 102: Indexing applied to non-array")),
              qPrintable(meta.errorString()));
@@ -1116,14 +1116,15 @@ void SavingTest::unparsedPacketIsKept()
     QVERIFY(!meta.hasXmp());
     QVERIFY(meta.setExifTagString("Exif.Image.Artist", QStringLiteral("A")));
     QVERIFY(meta.applyChanges());
-    QCOMPARE(readWithEngine(target)->xmpPacket(), packet);   // byte for byte
+    QCOMPARE(readWithEngine(target)->xmpPacket(), packet); // byte for byte
     QCOMPARE(meta.errorString(), QString());
     QCOMPARE(exiv2Tool(target, "Exif.Image.Artist"), QStringLiteral("A"));
 
     // Once the XMP changes, the packet is replaced, and the save says so.
     QVERIFY(meta.setXmpTagString("Xmp.dc.source", QStringLiteral("new")));
     QVERIFY(meta.applyChanges());
-    QVERIFY2(meta.errorString().contains(QStringLiteral("could not parse, was replaced")), qPrintable(meta.errorString()));
+    QVERIFY2(meta.errorString().contains(QStringLiteral("could not parse, was replaced")),
+             qPrintable(meta.errorString()));
     QCOMPARE(exiv2Tool(target, "Xmp.dc.source"), QStringLiteral("new"));
 }
 
@@ -1230,11 +1231,12 @@ void SavingTest::formatThatCannotHoldAFamily_data()
     QTest::newRow("WebP, image only") << QByteArray("WEBP") << int(Pictavo::ImageOnly) << image
                                       << int(Pictavo::CommentFamily | Pictavo::IptcFamily)
                                       << "saved without the file comment and IPTC: the format cannot hold them";
-    QTest::newRow("WebP, image else sidecar") << QByteArray("WEBP") << int(Pictavo::ImageElseSidecar) << both
-                                              << int(Pictavo::CommentFamily) << "cannot hold IPTC, written to the sidecar";
-    QTest::newRow("TIFF, image else sidecar") << QByteArray("TIFF") << int(Pictavo::ImageElseSidecar) << image
-                                              << int(Pictavo::CommentFamily)
-                                              << "saved without the file comment: the format cannot hold it";
+    QTest::newRow("WebP, image else sidecar")
+        << QByteArray("WEBP") << int(Pictavo::ImageElseSidecar) << both << int(Pictavo::CommentFamily)
+        << "cannot hold IPTC, written to the sidecar";
+    QTest::newRow("TIFF, image else sidecar")
+        << QByteArray("TIFF") << int(Pictavo::ImageElseSidecar) << image << int(Pictavo::CommentFamily)
+        << "saved without the file comment: the format cannot hold it";
     QTest::newRow("TIFF, both") << QByteArray("TIFF") << int(Pictavo::ImageAndSidecar) << both
                                 << int(Pictavo::CommentFamily) << "saved without the file comment";
 }
@@ -1277,9 +1279,19 @@ namespace
 QByteArray accessAcl(int ownerPerm, uid_t user, int userPerm, int groupPerm, int maskPerm, int otherPerm)
 {
     QByteArray acl;
-    const auto put32 = [&acl](quint32 v) { for (int i = 0; i < 4; ++i) acl.append(char((v >> (8 * i)) & 0xff)); };
-    const auto put16 = [&acl](quint16 v) { acl.append(char(v & 0xff)); acl.append(char(v >> 8)); };
-    const auto entry = [&](quint16 tag, quint16 perm, quint32 id) { put16(tag); put16(perm); put32(id); };
+    const auto put32 = [&acl](quint32 v) {
+        for (int i = 0; i < 4; ++i)
+            acl.append(char((v >> (8 * i)) & 0xff));
+    };
+    const auto put16 = [&acl](quint16 v) {
+        acl.append(char(v & 0xff));
+        acl.append(char(v >> 8));
+    };
+    const auto entry = [&](quint16 tag, quint16 perm, quint32 id) {
+        put16(tag);
+        put16(perm);
+        put32(id);
+    };
     put32(2);
     entry(0x01, quint16(ownerPerm), 0xffffffff);
     entry(0x02, quint16(userPerm), user);
@@ -1322,7 +1334,8 @@ void SavingTest::specialBitsAndAclKept()
         // chmod 600, then read and write for the user nobody.
         const QByteArray entries = accessAcl(6, unprivileged, 6, 0, 6, 0);
         if (::setxattr(QFile::encodeName(target).constData(), "system.posix_acl_access", entries.constData(),
-                       static_cast<size_t>(entries.size()), 0) != 0)
+                       static_cast<size_t>(entries.size()), 0)
+            != 0)
             QSKIP("no access ACLs on this file system");
     }
     struct stat before = {};

@@ -28,16 +28,14 @@ bool writeSidecar(const QString& path, const char* title)
 
 QString exiv2Tool(const QString& path, const char* key)
 {
-    return QString::fromUtf8(runProgram(QStringLiteral("exiv2"),
-                                        {QStringLiteral("-q"), QStringLiteral("-K"), QLatin1String(key),
-                                         QStringLiteral("-Pv"), path}))
+    return QString::fromUtf8(runProgram(QStringLiteral("exiv2"), {QStringLiteral("-q"), QStringLiteral("-K"),
+                                                                  QLatin1String(key), QStringLiteral("-Pv"), path}))
         .trimmed();
 }
 
 QString exifTool(const QString& path, const char* tag)
 {
-    return QString::fromUtf8(runProgram(QStringLiteral("exiftool"),
-                                        {QStringLiteral("-s3"), QLatin1String(tag), path}))
+    return QString::fromUtf8(runProgram(QStringLiteral("exiftool"), {QStringLiteral("-s3"), QLatin1String(tag), path}))
         .trimmed();
 }
 
@@ -82,13 +80,25 @@ void SidecarNamesTest::sidecarFilePath_data()
     QTest::addColumn<QString>("baseName");
 
     QTest::newRow("empty") << QString() << QString() << QString();
-    QTest::newRow("suffix") << "/a/IMG_1.JPG" << "/a/IMG_1.JPG.xmp" << "/a/IMG_1.xmp";
-    QTest::newRow("two dots") << "/a/b.c.JPG" << "/a/b.c.JPG.xmp" << "/a/b.c.xmp";
-    QTest::newRow("relative") << "IMG_1.nef" << "IMG_1.nef.xmp" << "IMG_1.xmp";
-    QTest::newRow("dot in a folder only") << "/a.b/IMG" << "/a.b/IMG.xmp" << "/a.b/IMG.xmp";
-    QTest::newRow("hidden file") << "/a/.IMG" << "/a/.IMG.xmp" << "/a/.IMG.xmp";
+    QTest::newRow("suffix") << "/a/IMG_1.JPG"
+                            << "/a/IMG_1.JPG.xmp"
+                            << "/a/IMG_1.xmp";
+    QTest::newRow("two dots") << "/a/b.c.JPG"
+                              << "/a/b.c.JPG.xmp"
+                              << "/a/b.c.xmp";
+    QTest::newRow("relative") << "IMG_1.nef"
+                              << "IMG_1.nef.xmp"
+                              << "IMG_1.xmp";
+    QTest::newRow("dot in a folder only") << "/a.b/IMG"
+                                          << "/a.b/IMG.xmp"
+                                          << "/a.b/IMG.xmp";
+    QTest::newRow("hidden file") << "/a/.IMG"
+                                 << "/a/.IMG.xmp"
+                                 << "/a/.IMG.xmp";
     // A base name would make a standalone XMP file its own sidecar.
-    QTest::newRow("XMP file") << "/a/IMG.XMP" << "/a/IMG.XMP.xmp" << "/a/IMG.XMP.xmp";
+    QTest::newRow("XMP file") << "/a/IMG.XMP"
+                              << "/a/IMG.XMP.xmp"
+                              << "/a/IMG.XMP.xmp";
 }
 
 void SidecarNamesTest::sidecarFilePath()

@@ -194,8 +194,10 @@ void TextTest::exifWrittenByExifTool()
     QTemporaryDir dir;
     const QString path = newJpeg(dir, QStringLiteral("exiftool.jpg"));
     int rc = -1;
-    exiftool(dir, {QStringLiteral("-q"), QStringLiteral("-overwrite_original"),
-                   QStringLiteral("-EXIF:Artist=") + text, path}, &rc);
+    exiftool(
+        dir,
+        {QStringLiteral("-q"), QStringLiteral("-overwrite_original"), QStringLiteral("-EXIF:Artist=") + text, path},
+        &rc);
     QCOMPARE(rc, 0);
     const Pictavo meta(path);
     QCOMPARE(meta.getExifTagString(artistKey), text);
@@ -225,9 +227,11 @@ void TextTest::iptcText()
 
     // ExifTool writing UTF-8 with the marker.
     int rc = -1;
-    exiftool(dir, {QStringLiteral("-q"), QStringLiteral("-overwrite_original"), QStringLiteral("-charset"),
-                   QStringLiteral("iptc=UTF8"), QStringLiteral("-IPTC:CodedCharacterSet=UTF8"),
-                   QStringLiteral("-IPTC:City=") + text, path}, &rc);
+    exiftool(dir,
+             {QStringLiteral("-q"), QStringLiteral("-overwrite_original"), QStringLiteral("-charset"),
+              QStringLiteral("iptc=UTF8"), QStringLiteral("-IPTC:CodedCharacterSet=UTF8"),
+              QStringLiteral("-IPTC:City=") + text, path},
+             &rc);
     QCOMPARE(rc, 0);
     QCOMPARE(Pictavo(path).getIptcTagString("Iptc.Application2.City"), text);
     QVERIFY(log.criticals().isEmpty());
@@ -269,9 +273,10 @@ void TextTest::iptcWrittenByExifTool()
     QTemporaryDir dir;
     const QString path = newJpeg(dir, QStringLiteral("latin.jpg"));
     int rc = -1;
-    exiftool(dir, {QStringLiteral("-q"), QStringLiteral("-overwrite_original"), QStringLiteral("-charset"),
-                   QStringLiteral("iptc=Latin"), QStringLiteral("-IPTC:Caption-Abstract=") + text,
-                   QStringLiteral("-IPTC:Keywords=") + text, QStringLiteral("-IPTC:Keywords=other"), path},
+    exiftool(dir,
+             {QStringLiteral("-q"), QStringLiteral("-overwrite_original"), QStringLiteral("-charset"),
+              QStringLiteral("iptc=Latin"), QStringLiteral("-IPTC:Caption-Abstract=") + text,
+              QStringLiteral("-IPTC:Keywords=") + text, QStringLiteral("-IPTC:Keywords=other"), path},
              &rc);
     QCOMPARE(rc, 0);
     QCOMPARE(exiv2Value(path, captionKey), text.toLatin1());
@@ -289,8 +294,7 @@ void TextTest::iptcWrittenByExifTool()
     QCOMPARE(meta.getIptcTagString(captionKey), text);
     QVERIFY(meta.save(path));
     QCOMPARE(lines(exiftool(dir, {QStringLiteral("-s3"), QStringLiteral("-IPTC:CodedCharacterSet"),
-                                  QStringLiteral("-IPTC:Caption-Abstract"), QStringLiteral("-IPTC:Keywords"),
-                                  path})),
+                                  QStringLiteral("-IPTC:Caption-Abstract"), QStringLiteral("-IPTC:Keywords"), path})),
              (QStringList{QStringLiteral("UTF8"), text, QStringLiteral("other")}));
     QCOMPARE(exiv2Value(path, captionKey), text.toUtf8());
 }
@@ -353,8 +357,7 @@ void TextTest::iptcMarkerIsHonoured()
     QCOMPARE(meta.getIptcTagsStringList(captionKey), QStringList{caption});
     QCOMPARE(meta.getIptcSubCategories(), QStringList{QString::fromUtf8("\u00e9t\u00e9")});
     QCOMPARE(meta.getIptcTagsDataList().value(QString::fromLatin1(captionKey)), caption);
-    QCOMPARE(meta.getIptcTagsDataList().value(QStringLiteral("Iptc.Envelope.CharacterSet")),
-             QStringLiteral("UTF-8"));
+    QCOMPARE(meta.getIptcTagsDataList().value(QStringLiteral("Iptc.Envelope.CharacterSet")), QStringLiteral("UTF-8"));
 }
 
 void TextTest::iptcLimitsCountBytes_data()
@@ -364,8 +367,8 @@ void TextTest::iptcLimitsCountBytes_data()
     const QString e = QString::fromUtf8("\u00e9");
     const QString smile = QString::fromUtf8("\U0001F600");
     QTest::newRow("40 e-acute: 32 fit") << e.repeated(40) << e.repeated(32);
-    QTest::newRow("boundary falls inside a letter") << QLatin1String("a") + e.repeated(40)
-                                                    << QLatin1String("a") + e.repeated(31);
+    QTest::newRow("boundary falls inside a letter")
+        << QLatin1String("a") + e.repeated(40) << QLatin1String("a") + e.repeated(31);
     QTest::newRow("emoji: 16 fit") << smile.repeated(20) << smile.repeated(16);
     QTest::newRow("64 ascii stay") << QString(64, QLatin1Char('k')) << QString(64, QLatin1Char('k'));
 }
@@ -409,8 +412,8 @@ void TextTest::commentsAndXmp()
     QTemporaryDir dir;
     const QString path = newJpeg(dir, QStringLiteral("comments.jpg"));
     QVERIFY(meta.save(path));
-    QCOMPARE(lines(exiftool(dir, {QStringLiteral("-s3"), QStringLiteral("-File:Comment"),
-                                  QStringLiteral("-XMP:Headline"), path})),
+    QCOMPARE(lines(exiftool(
+                 dir, {QStringLiteral("-s3"), QStringLiteral("-File:Comment"), QStringLiteral("-XMP:Headline"), path})),
              (QStringList{text, text}));
     QCOMPARE(exiv2Value(path, "Xmp.photoshop.Headline"), text.toUtf8());
     const Pictavo reloaded(path);
@@ -451,9 +454,10 @@ void TextTest::toolPrintsWhatLibraryReads()
     QCOMPARE(exiftool(dir, {QStringLiteral("-b"), QStringLiteral("-EXIF:Artist"), path}), artist.toUtf8());
 
     // Keywords ExifTool wrote in Latin-1 are listed and removed by their text.
-    exiftool(dir, {QStringLiteral("-q"), QStringLiteral("-overwrite_original"), QStringLiteral("-charset"),
-                   QStringLiteral("iptc=Latin"), QString::fromUtf8("-IPTC:Keywords=caf\u00e9"),
-                   QStringLiteral("-IPTC:Keywords=tea"), QString::fromUtf8("-IPTC:City=Z\u00fcrich"), path},
+    exiftool(dir,
+             {QStringLiteral("-q"), QStringLiteral("-overwrite_original"), QStringLiteral("-charset"),
+              QStringLiteral("iptc=Latin"), QString::fromUtf8("-IPTC:Keywords=caf\u00e9"),
+              QStringLiteral("-IPTC:Keywords=tea"), QString::fromUtf8("-IPTC:City=Z\u00fcrich"), path},
              &rc);
     QCOMPARE(rc, 0);
     QCOMPARE(lines(runProgram(tool, {QStringLiteral("keywords"), path})),
@@ -473,9 +477,15 @@ static void chooseLocale()
 {
     QList<QByteArray> candidates;
     if (latin1Run())
-        candidates << "de_DE.ISO-8859-1" << "en_US.ISO-8859-1" << "fr_FR.ISO-8859-1" << "de_DE" << "en_US";
+        candidates << "de_DE.ISO-8859-1"
+                   << "en_US.ISO-8859-1"
+                   << "fr_FR.ISO-8859-1"
+                   << "de_DE"
+                   << "en_US";
     else
-        candidates << "C.UTF-8" << "C.utf8" << "en_US.UTF-8";
+        candidates << "C.UTF-8"
+                   << "C.utf8"
+                   << "en_US.UTF-8";
     if (FILE* list = popen("locale -a 2>/dev/null", "r"))
     {
         char line[256];
@@ -501,7 +511,7 @@ static void chooseLocale()
 int main(int argc, char** argv)
 {
     chooseLocale();
-    QCoreApplication app(argc, argv);   // takes the locale from LC_ALL
+    QCoreApplication app(argc, argv); // takes the locale from LC_ALL
     // A Qt built with ICU decodes local 8-bit text as UTF-8 whatever the
     // locale; others follow the locale. The Latin-1 run takes the locale's
     // encoding either way, as the second kind does.

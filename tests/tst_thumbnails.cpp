@@ -61,10 +61,7 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QVERIFY(dir.isValid());
-    }
+    void initTestCase() { QVERIFY(dir.isValid()); }
 
     // ---- Exif thumbnail ----
 
@@ -87,8 +84,8 @@ private Q_SLOTS:
         QCOMPARE(previews.count(), 1);
         QCOMPARE(previews.image(0).size(), QSize(80, 60));
 
-        const QByteArray extracted = runProgram(QStringLiteral("exiftool"),
-                                                {QStringLiteral("-b"), QStringLiteral("-ThumbnailImage"), path});
+        const QByteArray extracted =
+            runProgram(QStringLiteral("exiftool"), {QStringLiteral("-b"), QStringLiteral("-ThumbnailImage"), path});
         QImage outside;
         QVERIFY(outside.loadFromData(extracted, "JPEG"));
         QCOMPARE(outside.size(), QSize(80, 60));
@@ -98,7 +95,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<bool>("turnUpright");
         QTest::addColumn<int>("thumbnailOrientation"); // 0: tag absent
-        QTest::addColumn<int>("imageOrientation");     // 0: tag absent
+        QTest::addColumn<int>("imageOrientation"); // 0: tag absent
         QTest::addColumn<QSize>("size");
         QTest::addColumn<Corner>("red");
 
@@ -161,8 +158,8 @@ private Q_SLOTS:
 
         const Pictavo pictavo;
         // The pixel format stays what it was, with Qt 6 as with Qt 5.
-        for (const QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32, QImage::Format_RGB888,
-                                            QImage::Format_Grayscale8})
+        for (const QImage::Format format :
+             {QImage::Format_RGB32, QImage::Format_ARGB32, QImage::Format_RGB888, QImage::Format_Grayscale8})
         {
             QImage image = makeImage(40, 30).convertToFormat(format);
             QCOMPARE(pictavo.rotateExifQImage(image, Pictavo::ImageOrientation(orientation)), changed);
@@ -294,9 +291,9 @@ private Q_SLOTS:
         QVERIFY(isRedAt(decoded, TopLeft));
         // An outside reader finds the same JPEG in the sub-image directory.
         QImage outside;
-        QVERIFY(outside.loadFromData(runProgram(QStringLiteral("exiftool"),
-                                                {QStringLiteral("-b"), QStringLiteral("-SubIFD:JpgFromRaw"), path}),
-                                     "JPEG"));
+        QVERIFY(outside.loadFromData(
+            runProgram(QStringLiteral("exiftool"), {QStringLiteral("-b"), QStringLiteral("-SubIFD:JpgFromRaw"), path}),
+            "JPEG"));
         QCOMPARE(outside.size(), QSize(96, 72));
         // The main image is still the main image.
         QCOMPARE(previews.originalSize(), QSize(320, 240));

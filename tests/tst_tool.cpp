@@ -39,8 +39,7 @@ struct Run : TestSupport::ProcessRun
     }
 };
 
-Run runTool(const QStringList& arguments, const QString& workingDirectory = QString(),
-            int timeoutMs = 120000)
+Run runTool(const QStringList& arguments, const QString& workingDirectory = QString(), int timeoutMs = 120000)
 {
     Run run;
     static_cast<TestSupport::ProcessRun&>(run) =
@@ -54,8 +53,8 @@ Run runToolScript(const QString& script, const QString& workingDirectory)
 {
     Run run;
     static_cast<TestSupport::ProcessRun&>(run) = TestSupport::runProcess(
-        QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script, QStringLiteral(PICTAVO_TOOL_PATH)},
-        workingDirectory, 60000);
+        QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script, QStringLiteral(PICTAVO_TOOL_PATH)}, workingDirectory,
+        60000);
     return run;
 }
 
@@ -156,8 +155,8 @@ void ToolTest::initTestCase()
     QVERIFY(start > 0);
     for (int i = start + 1; i < lines.size() && lines.at(i).startsWith("  "); ++i)
         m_commands << QString::fromLatin1(lines.at(i).trimmed().split(' ').first());
-    for (const char* expected : {"caption", "comment", "date", "dictionary", "get", "gps", "info", "keywords", "orientation",
-                                 "previews", "remove", "sample", "set", "tags", "thumbnail", "title"})
+    for (const char* expected : {"caption", "comment", "date", "dictionary", "get", "gps", "info", "keywords",
+                                 "orientation", "previews", "remove", "sample", "set", "tags", "thumbnail", "title"})
         QVERIFY2(m_commands.contains(QLatin1String(expected)), expected);
 }
 
@@ -166,8 +165,7 @@ void ToolTest::version()
     const Run run = runTool({QStringLiteral("--version")});
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.out.trimmed(), QStringLiteral("pictavo %1 (Exiv2 %2)")
-                                    .arg(PictavoIface::Pictavo::version(),
-                                         PictavoIface::Pictavo::Exiv2Version())
+                                    .arg(PictavoIface::Pictavo::version(), PictavoIface::Pictavo::Exiv2Version())
                                     .toUtf8());
 }
 
@@ -194,8 +192,7 @@ void ToolTest::manPage()
     if (man.isEmpty())
         return;
     QProcess groff;
-    groff.start(man, {QStringLiteral("-man"), QStringLiteral("-Tutf8"), QStringLiteral("-ww"),
-                      QStringLiteral("-z")});
+    groff.start(man, {QStringLiteral("-man"), QStringLiteral("-Tutf8"), QStringLiteral("-ww"), QStringLiteral("-z")});
     QVERIFY(groff.waitForStarted());
     groff.write(run.out);
     groff.closeWriteChannel();
@@ -212,14 +209,17 @@ void ToolTest::usageErrors_data()
                                      << QByteArray("unknown command 'frobnicate'");
     QTest::newRow("help for unknown") << QStringList{QStringLiteral("help"), QStringLiteral("frobnicate")}
                                       << QByteArray("unknown command 'frobnicate'");
-    QTest::newRow("unknown option") << QStringList{QStringLiteral("info"), QStringLiteral("--bogus"), QStringLiteral("x.jpg")}
+    QTest::newRow("unknown option") << QStringList{QStringLiteral("info"), QStringLiteral("--bogus"),
+                                                   QStringLiteral("x.jpg")}
                                     << QByteArray("unknown option '--bogus'");
-    QTest::newRow("flag with value") << QStringList{QStringLiteral("info"), QStringLiteral("--json=yes"), QStringLiteral("x.jpg")}
+    QTest::newRow("flag with value") << QStringList{QStringLiteral("info"), QStringLiteral("--json=yes"),
+                                                    QStringLiteral("x.jpg")}
                                      << QByteArray("takes no value");
     QTest::newRow("no file") << QStringList{QStringLiteral("info"), QStringLiteral("--json")}
                              << QByteArray("no file given");
-    QTest::newRow("set without assignment") << QStringList{QStringLiteral("set"), QStringLiteral("x.jpg"), QStringLiteral("Exif.Image.Artist")}
-                                            << QByteArray("no KEY=VALUE given");
+    QTest::newRow("set without assignment")
+        << QStringList{QStringLiteral("set"), QStringLiteral("x.jpg"), QStringLiteral("Exif.Image.Artist")}
+        << QByteArray("no KEY=VALUE given");
     QTest::newRow("get without key") << QStringList{QStringLiteral("get"), QStringLiteral("x.jpg")}
                                      << QByteArray("no KEY given");
     QTest::newRow("bad mode") << QStringList{QStringLiteral("set"), QStringLiteral("--mode"), QStringLiteral("disk"),
@@ -234,12 +234,15 @@ void ToolTest::usageErrors_data()
     const auto row = [](const char* name, const QStringList& arguments, const char* message) {
         QTest::newRow(name) << arguments << QByteArray(message);
     };
-    row("gps set and remove", {QStringLiteral("gps"), QStringLiteral("--set=1,2"), QStringLiteral("--remove"), QStringLiteral("x.jpg")},
+    row("gps set and remove",
+        {QStringLiteral("gps"), QStringLiteral("--set=1,2"), QStringLiteral("--remove"), QStringLiteral("x.jpg")},
         "not both");
-    row("gps one number", {QStringLiteral("gps"), QStringLiteral("--set=1"), QStringLiteral("x.jpg")}, "--set takes LAT,LON[,ALT]");
+    row("gps one number", {QStringLiteral("gps"), QStringLiteral("--set=1"), QStringLiteral("x.jpg")},
+        "--set takes LAT,LON[,ALT]");
     row("gps latitude out of range", {QStringLiteral("gps"), QStringLiteral("--set=90.5,0"), QStringLiteral("x.jpg")},
         "--set takes LAT,LON[,ALT]");
-    row("gps longitude out of range", {QStringLiteral("gps"), QStringLiteral("--set=0,-180.1"), QStringLiteral("x.jpg")},
+    row("gps longitude out of range",
+        {QStringLiteral("gps"), QStringLiteral("--set=0,-180.1"), QStringLiteral("x.jpg")},
         "--set takes LAT,LON[,ALT]");
     row("gps not a number", {QStringLiteral("gps"), QStringLiteral("--set=1,2,high"), QStringLiteral("x.jpg")},
         "--set takes LAT,LON[,ALT]");
@@ -253,13 +256,13 @@ void ToolTest::usageErrors_data()
         "--set takes an orientation from 1 to 8");
     row("orientation zero", {QStringLiteral("orientation"), QStringLiteral("--set=0"), QStringLiteral("x.jpg")},
         "--set takes an orientation from 1 to 8");
-    row("orientation two changes", {QStringLiteral("orientation"), QStringLiteral("--rotate=90"), QStringLiteral("--flip=vertical"),
-                                    QStringLiteral("x.jpg")},
+    row("orientation two changes",
+        {QStringLiteral("orientation"), QStringLiteral("--rotate=90"), QStringLiteral("--flip=vertical"),
+         QStringLiteral("x.jpg")},
         "give one of --set, --rotate and --flip");
     row("rotate by 45", {QStringLiteral("orientation"), QStringLiteral("--rotate=45"), QStringLiteral("x.jpg")},
         "option '--rotate' takes one of: 90, 180, 270");
-    QTest::newRow("sample without output") << QStringList{QStringLiteral("sample")}
-                                           << QByteArray("exactly one OUTPUT");
+    QTest::newRow("sample without output") << QStringList{QStringLiteral("sample")} << QByteArray("exactly one OUTPUT");
 }
 
 void ToolTest::usageErrors()
@@ -292,15 +295,16 @@ void ToolTest::infoText()
     QVERIFY(!run.out.contains(m_damaged.toUtf8()));
     const QList<QByteArray> errors = run.err.trimmed().split('\n');
     QCOMPARE(errors.size(), 1);
-    QVERIFY2(errors.first().startsWith("pictavo: " + m_damaged.toUtf8() + ": cannot read metadata: "
-                                       "Cannot load metadata from file"), errors.first());
+    QVERIFY2(errors.first().startsWith("pictavo: " + m_damaged.toUtf8()
+                                       + ": cannot read metadata: "
+                                         "Cannot load metadata from file"),
+             errors.first());
 }
 
 void ToolTest::infoJsonWithDamagedFile()
 {
     const QString missing = m_dir.filePath(QStringLiteral("missing.jpg"));
-    const Run run = runTool({QStringLiteral("info"), QStringLiteral("--json"), m_good, m_damaged,
-                             missing, m_other});
+    const Run run = runTool({QStringLiteral("info"), QStringLiteral("--json"), m_good, m_damaged, missing, m_other});
     QCOMPARE(run.exitCode, 1);
     const QJsonArray array = run.json();
     QCOMPARE(array.size(), 4);
@@ -319,8 +323,9 @@ void ToolTest::infoJsonWithDamagedFile()
     QCOMPARE(damaged.value(QStringLiteral("file")).toString(), m_damaged);
     QVERIFY(damaged.value(QStringLiteral("error")).toString().startsWith(QLatin1String("cannot read metadata")));
     QCOMPARE(array.at(2).toObject().value(QStringLiteral("error")).toString(), QStringLiteral("no such file"));
-    QCOMPARE(array.at(3).toObject().value(QStringLiteral("pixelSize")).toObject()
-                 .value(QStringLiteral("height")).toInt(), 20);
+    QCOMPARE(
+        array.at(3).toObject().value(QStringLiteral("pixelSize")).toObject().value(QStringLiteral("height")).toInt(),
+        20);
 
     // Both failures are named on stderr; stdout holds only the JSON.
     QVERIFY(run.err.contains("pictavo: " + m_damaged.toUtf8() + ": cannot read metadata"));
@@ -331,9 +336,8 @@ void ToolTest::comment()
 {
     const QString path = m_dir.filePath(QStringLiteral("comment.jpg"));
     QVERIFY(TestSupport::writeImageFile(path, "JPEG"));
-    QVERIFY(TestSupport::editWithEngine(path, [](Exiv2::Image& image) {
-        image.setComment("Caf\xC3\xA9 line one\nline two");
-    }));
+    QVERIFY(TestSupport::editWithEngine(
+        path, [](Exiv2::Image& image) { image.setComment("Caf\xC3\xA9 line one\nline two"); }));
 
     Run run = runTool({QStringLiteral("comment"), path});
     QCOMPARE(run.exitCode, 0);
@@ -359,8 +363,8 @@ void ToolTest::progressOnlyOnTerminal()
     const QString script = QStandardPaths::findExecutable(QStringLiteral("script"));
     if (script.isEmpty())
         QSKIP("no 'script' program to provide a terminal");
-    const QString command = QStringLiteral("'%1' info '%2' '%3' >/dev/null")
-                                .arg(QStringLiteral(PICTAVO_TOOL_PATH), m_good, m_other);
+    const QString command =
+        QStringLiteral("'%1' info '%2' '%3' >/dev/null").arg(QStringLiteral(PICTAVO_TOOL_PATH), m_good, m_other);
     QProcess process;
     process.start(script, {QStringLiteral("-qec"), command, QStringLiteral("/dev/null")});
     QVERIFY(process.waitForFinished(60000));
@@ -389,8 +393,8 @@ void ToolTest::setAndGetAcrossFamilies()
                        QStringLiteral("Iptc.Application2.Caption=Two\nlines"), second,
                        QStringLiteral("Xmp.xmp.CreatorTool=Tool=1")});
     QCOMPARE(run.exitCode, 1);
-    QCOMPARE(run.out, (first + QLatin1String(": saved to image\n") + second
-                       + QLatin1String(": saved to image\n")).toUtf8());
+    QCOMPARE(run.out,
+             (first + QLatin1String(": saved to image\n") + second + QLatin1String(": saved to image\n")).toUtf8());
     QVERIFY2(run.err.startsWith("pictavo: " + m_damaged.toUtf8() + ": cannot read metadata"), run.err);
     QCOMPARE(fileBytes(m_damaged), damagedBefore);
 
@@ -419,22 +423,29 @@ void ToolTest::setAndGetAcrossFamilies()
     // An outside reader sees what was written.
     int exitCode = -1;
     const QByteArray exiftool = TestSupport::runProgram(
-        QStringLiteral("exiftool"), {QStringLiteral("-s3"), QStringLiteral("-Artist"), QStringLiteral("-XMP:CreatorTool"), second},
-        &exitCode);
+        QStringLiteral("exiftool"),
+        {QStringLiteral("-s3"), QStringLiteral("-Artist"), QStringLiteral("-XMP:CreatorTool"), second}, &exitCode);
     QCOMPARE(exitCode, 0);
     QCOMPARE(exiftool, QByteArray("Jane Doe\nTool=1\n"));
 
     // The comment, set and cleared through the writing path.
-    QCOMPARE(runTool({QStringLiteral("comment"), QStringLiteral("--set"), QString::fromUtf8("Stra\xC3\x9F" "e"), first}).exitCode, 0);
-    QCOMPARE(runTool({QStringLiteral("comment"), first}).out, QByteArray("Stra\xC3\x9F" "e\n"));
+    QCOMPARE(runTool({QStringLiteral("comment"), QStringLiteral("--set"),
+                      QString::fromUtf8("Stra\xC3\x9F"
+                                        "e"),
+                      first})
+                 .exitCode,
+             0);
+    QCOMPARE(runTool({QStringLiteral("comment"), first}).out, QByteArray("Stra\xC3\x9F"
+                                                                         "e\n"));
     QCOMPARE(runTool({QStringLiteral("comment"), QStringLiteral("--clear"), first}).exitCode, 0);
-    QCOMPARE(runTool({QStringLiteral("comment"), QStringLiteral("--clear"), first}).out, (first + QLatin1String(": unchanged\n")).toUtf8());
+    QCOMPARE(runTool({QStringLiteral("comment"), QStringLiteral("--clear"), first}).out,
+             (first + QLatin1String(": unchanged\n")).toUtf8());
 }
 
 void ToolTest::setLanguageAlternative_data()
 {
     // What ExifTool reads afterwards, tag name to text (Title is x-default).
-    QTest::addColumn<bool>("threeLanguages");   // the file's dc:title before
+    QTest::addColumn<bool>("threeLanguages"); // the file's dc:title before
     QTest::addColumn<QString>("assignment");
     QTest::addColumn<QVariantMap>("expected");
     const QVariantMap three{{QStringLiteral("Title"), QStringLiteral("A")},
@@ -446,9 +457,11 @@ void ToolTest::setLanguageAlternative_data()
         return map;
     };
     QTest::newRow("x-default of three") << true << QStringLiteral("Xmp.dc.title=T") << with("Title", "T");
-    QTest::newRow("one language of three") << true << QStringLiteral("Xmp.dc.title=lang=\"fr-FR\" T") << with("Title-fr-FR", "T");
+    QTest::newRow("one language of three")
+        << true << QStringLiteral("Xmp.dc.title=lang=\"fr-FR\" T") << with("Title-fr-FR", "T");
     QTest::newRow("unquoted language") << true << QStringLiteral("Xmp.dc.title=lang=de T U") << with("Title-de", "T U");
-    QTest::newRow("x-default named") << true << QStringLiteral("Xmp.dc.title=lang=\"x-default\" T") << with("Title", "T");
+    QTest::newRow("x-default named") << true << QStringLiteral("Xmp.dc.title=lang=\"x-default\" T")
+                                     << with("Title", "T");
     QTest::newRow("language added") << true << QStringLiteral("Xmp.dc.title=lang=\"it\" T") << with("Title-it", "T");
     QTest::newRow("language of a new property") << false << QStringLiteral("Xmp.dc.title=lang=\"fr-FR\" T")
                                                 << QVariantMap{{QStringLiteral("Title-fr-FR"), QStringLiteral("T")}};
@@ -485,8 +498,8 @@ void ToolTest::failedEditWritesNothing()
     // is not written at all, and the library's reason is shown.
     const QString path = copyOfGood(QStringLiteral("failed.jpg"));
     const QByteArray before = fileBytes(path);
-    const Run run = runTool({QStringLiteral("set"), path, QStringLiteral("Exif.Image.Artist=A"),
-                             QStringLiteral("Exif.NoSuchGroup.Tag=B")});
+    const Run run = runTool(
+        {QStringLiteral("set"), path, QStringLiteral("Exif.Image.Artist=A"), QStringLiteral("Exif.NoSuchGroup.Tag=B")});
     QCOMPARE(run.exitCode, 1);
     QVERIFY(run.out.isEmpty());
     QVERIFY2(run.err.startsWith("pictavo: " + path.toUtf8() + ": cannot set Exif.NoSuchGroup.Tag: Cannot set Exif"),
@@ -506,20 +519,25 @@ void ToolTest::writingOptions()
     }
     QCOMPARE(runTool({QStringLiteral("set"), path, QStringLiteral("Exif.Image.Artist=A")}).exitCode, 0);
     QCOMPARE(QFileInfo(path).lastModified(), old);
-    QCOMPARE(runTool({QStringLiteral("set"), QStringLiteral("--touch"), path, QStringLiteral("Exif.Image.Artist=B")}).exitCode, 0);
+    QCOMPARE(runTool({QStringLiteral("set"), QStringLiteral("--touch"), path, QStringLiteral("Exif.Image.Artist=B")})
+                 .exitCode,
+             0);
     QVERIFY(QFileInfo(path).lastModified() > old.addDays(1));
 
     // --mode sidecar writes FILE.xmp and leaves the image alone; --read-sidecar reads it back.
     const QByteArray image = fileBytes(path);
-    Run run = runTool({QStringLiteral("set"), QStringLiteral("--mode=sidecar"), path, QStringLiteral("Xmp.dc.source=side")});
+    Run run =
+        runTool({QStringLiteral("set"), QStringLiteral("--mode=sidecar"), path, QStringLiteral("Xmp.dc.source=side")});
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.out, (path + QLatin1String(": saved to sidecar\n")).toUtf8());
     QCOMPARE(fileBytes(path), image);
     QVERIFY(QFileInfo::exists(path + QLatin1String(".xmp")));
     QCOMPARE(runTool({QStringLiteral("get"), path, QStringLiteral("Xmp.dc.source")}).out, QByteArray());
-    QCOMPARE(runTool({QStringLiteral("get"), QStringLiteral("--read-sidecar"), path, QStringLiteral("Xmp.dc.source")}).out,
-             QByteArray("Xmp.dc.source: side\n"));
-    run = runTool({QStringLiteral("set"), QStringLiteral("--mode"), QStringLiteral("both"), path, QStringLiteral("Xmp.dc.source=both")});
+    QCOMPARE(
+        runTool({QStringLiteral("get"), QStringLiteral("--read-sidecar"), path, QStringLiteral("Xmp.dc.source")}).out,
+        QByteArray("Xmp.dc.source: side\n"));
+    run = runTool({QStringLiteral("set"), QStringLiteral("--mode"), QStringLiteral("both"), path,
+                   QStringLiteral("Xmp.dc.source=both")});
     QCOMPARE(run.out, (path + QLatin1String(": saved to image and sidecar\n")).toUtf8());
 
     // A RAW suffix is refused with the library's reason unless --allow-raw.
@@ -529,8 +547,11 @@ void ToolTest::writingOptions()
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.err.contains("cannot write metadata: writing to TIFF-based RAW files is disabled"), run.err);
     QCOMPARE(fileBytes(raw), rawBefore);
-    QCOMPARE(runTool({QStringLiteral("set"), QStringLiteral("--allow-raw"), raw, QStringLiteral("Exif.Image.Artist=A")}).exitCode, 0);
-    QCOMPARE(runTool({QStringLiteral("get"), raw, QStringLiteral("Exif.Image.Artist")}).out, QByteArray("Exif.Image.Artist: A\n"));
+    QCOMPARE(runTool({QStringLiteral("set"), QStringLiteral("--allow-raw"), raw, QStringLiteral("Exif.Image.Artist=A")})
+                 .exitCode,
+             0);
+    QCOMPARE(runTool({QStringLiteral("get"), raw, QStringLiteral("Exif.Image.Artist")}).out,
+             QByteArray("Exif.Image.Artist: A\n"));
 }
 
 void ToolTest::savesReportWhatWentWhere()
@@ -542,8 +563,10 @@ void ToolTest::savesReportWhatWentWhere()
     Run run = runTool({QStringLiteral("comment"), QStringLiteral("--set=hello"), tiff});
     QCOMPARE(run.exitCode, 1);
     QCOMPARE(run.out, (tiff + QLatin1String(": saved to image\n")).toUtf8());
-    QVERIFY2(run.err.startsWith("pictavo: " + tiff.toUtf8() + ": not all metadata was saved: saved without the file "
-                                "comment: the format cannot hold it"), run.err);
+    QVERIFY2(run.err.startsWith("pictavo: " + tiff.toUtf8()
+                                + ": not all metadata was saved: saved without the file "
+                                  "comment: the format cannot hold it"),
+             run.err);
 
     // Fallback: IPTC keywords the image format cannot hold go to the sidecar.
     if (QImageWriter::supportedImageFormats().contains("webp"))
@@ -555,8 +578,10 @@ void ToolTest::savesReportWhatWentWhere()
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.out, (webp + QLatin1String(": saved to image and sidecar\n")).toUtf8());
         QVERIFY2(run.err.contains("note: the format cannot hold IPTC, written to the sidecar"), run.err);
-        QCOMPARE(runTool({QStringLiteral("get"), QStringLiteral("--read-sidecar"), webp, QStringLiteral("Xmp.dc.subject")}).out,
-                 QByteArray("Xmp.dc.subject: \xc3\x98resund\n"));
+        QCOMPARE(
+            runTool({QStringLiteral("get"), QStringLiteral("--read-sidecar"), webp, QStringLiteral("Xmp.dc.subject")})
+                .out,
+            QByteArray("Xmp.dc.subject: \xc3\x98resund\n"));
     }
 
     // A refused save names its reason from the library, with no debug output.
@@ -566,8 +591,11 @@ void ToolTest::savesReportWhatWentWhere()
                    QStringLiteral("Xmp.mwg-rs.Regions/mwg-rs:RegionList[1]/mwg-rs:Name=Ann")});
     QCOMPARE(run.exitCode, 1);
     QVERIFY(run.out.isEmpty());
-    QVERIFY2(run.err == "pictavo: " + path.toUtf8() + ": cannot write metadata: Cannot save metadata using Exiv2: "
-                        "XMP Toolkit error 102: Indexing applied to non-array\n", run.err);
+    QVERIFY2(run.err
+                 == "pictavo: " + path.toUtf8()
+                        + ": cannot write metadata: Cannot save metadata using Exiv2: "
+                          "XMP Toolkit error 102: Indexing applied to non-array\n",
+             run.err);
     QCOMPARE(fileBytes(path), before);
 }
 
@@ -585,18 +613,28 @@ void ToolTest::sidecarEditsKeepEachOther()
     }));
     const QByteArray before = fileBytes(path);
     const QStringList sidecar = {QStringLiteral("--mode=sidecar"), QStringLiteral("--read-sidecar")};
-    QCOMPARE(runTool(QStringList{QStringLiteral("keywords")} + sidecar + QStringList{QStringLiteral("--add=x"), path}).exitCode, 0);
-    QCOMPARE(runTool(QStringList{QStringLiteral("gps")} + sidecar + QStringList{QStringLiteral("--set=-33.4489,-70.6693"), path}).exitCode, 0);
+    QCOMPARE(runTool(QStringList{QStringLiteral("keywords")} + sidecar + QStringList{QStringLiteral("--add=x"), path})
+                 .exitCode,
+             0);
+    QCOMPARE(runTool(QStringList{QStringLiteral("gps")} + sidecar
+                     + QStringList{QStringLiteral("--set=-33.4489,-70.6693"), path})
+                 .exitCode,
+             0);
     QCOMPARE(runTool(QStringList{QStringLiteral("set")} + sidecar
-                     + QStringList{path, QString::fromUtf8("Exif.Image.Artist=J\xc3\xb6rg")}).exitCode, 0);
-    QCOMPARE(runTool(QStringList{QStringLiteral("keywords")} + sidecar + QStringList{QStringLiteral("--add=k"), path}).exitCode, 0);
+                     + QStringList{path, QString::fromUtf8("Exif.Image.Artist=J\xc3\xb6rg")})
+                 .exitCode,
+             0);
+    QCOMPARE(runTool(QStringList{QStringLiteral("keywords")} + sidecar + QStringList{QStringLiteral("--add=k"), path})
+                 .exitCode,
+             0);
     QCOMPARE(fileBytes(path), before);
 
     int exitCode = -1;
     const QByteArray exiftool = TestSupport::runProgram(
-        QStringLiteral("exiftool"), {QStringLiteral("-s3"), QStringLiteral("-n"), QStringLiteral("-XMP:Subject"),
-                                     QStringLiteral("-XMP:Creator"), QStringLiteral("-XMP:GPSLatitude"),
-                                     path + QLatin1String(".xmp")}, &exitCode);
+        QStringLiteral("exiftool"),
+        {QStringLiteral("-s3"), QStringLiteral("-n"), QStringLiteral("-XMP:Subject"), QStringLiteral("-XMP:Creator"),
+         QStringLiteral("-XMP:GPSLatitude"), path + QLatin1String(".xmp")},
+        &exitCode);
     QCOMPARE(exitCode, 0);
     QCOMPARE(exiftool, QByteArray("k, x\nJ\xc3\xb6rg\n-33.4489\n"));
 }
@@ -652,8 +690,8 @@ void ToolTest::keywords()
         image.xmpData()["Xmp.dc.subject"] = std::string("xmp only");
     }));
     const QString zoe = QString::fromUtf8("Zo\xC3\xAB");
-    Run run = runTool({QStringLiteral("keywords"), path, QStringLiteral("--add"), zoe,
-                       QStringLiteral("--add=sea"), QStringLiteral("--remove"), QStringLiteral("old")});
+    Run run = runTool({QStringLiteral("keywords"), path, QStringLiteral("--add"), zoe, QStringLiteral("--add=sea"),
+                       QStringLiteral("--remove"), QStringLiteral("old")});
     QCOMPARE(run.exitCode, 0);
     run = runTool({QStringLiteral("keywords"), QStringLiteral("--json"), path});
     const QJsonObject object = run.json().at(0).toObject();
@@ -677,19 +715,28 @@ void ToolTest::keywords()
     run = runTool({QStringLiteral("keywords"), path, QStringLiteral("--add=sea"), QStringLiteral("--remove=gone")});
     QCOMPARE(run.out, (path + QLatin1String(": unchanged\n")).toUtf8());
     QCOMPARE(fileBytes(path), before);
-    QCOMPARE(runTool({QStringLiteral("keywords"), path, QStringLiteral("--add=a"), QStringLiteral("--remove=a")}).exitCode, 2);
+    QCOMPARE(
+        runTool({QStringLiteral("keywords"), path, QStringLiteral("--add=a"), QStringLiteral("--remove=a")}).exitCode,
+        2);
 }
 
 void ToolTest::title()
 {
     const QString path = copyOfGood(QStringLiteral("title.jpg"));
     QCOMPARE(runTool({QStringLiteral("title"), path, QStringLiteral("--set"), QStringLiteral("Hello")}).exitCode, 0);
-    QCOMPARE(runTool({QStringLiteral("title"), path, QStringLiteral("--set=Bonjour"), QStringLiteral("--lang=fr-FR")}).exitCode, 0);
+    QCOMPARE(runTool({QStringLiteral("title"), path, QStringLiteral("--set=Bonjour"), QStringLiteral("--lang=fr-FR")})
+                 .exitCode,
+             0);
     QCOMPARE(runTool({QStringLiteral("title"), path}).out, QByteArray("fr-FR: Bonjour\nx-default: Hello\n"));
     QCOMPARE(runTool({QStringLiteral("title"), path, QStringLiteral("--lang"), QStringLiteral("fr-FR")}).out,
              QByteArray("Bonjour\n"));
-    const QJsonObject titles = runTool({QStringLiteral("title"), QStringLiteral("--json"), path, QStringLiteral("--lang=de-DE")})
-                                   .json().at(0).toObject().value(QStringLiteral("title")).toObject();
+    const QJsonObject titles =
+        runTool({QStringLiteral("title"), QStringLiteral("--json"), path, QStringLiteral("--lang=de-DE")})
+            .json()
+            .at(0)
+            .toObject()
+            .value(QStringLiteral("title"))
+            .toObject();
     QVERIFY(titles.contains(QStringLiteral("de-DE")));
     QVERIFY(titles.value(QStringLiteral("de-DE")).isNull());
 
@@ -717,7 +764,8 @@ void ToolTest::tagLists()
     QVERIFY(run.out.contains("Exif.Image.Make: Maker\n"));
     QVERIFY(run.out.contains("Exif.Photo.ISOSpeedRatings: 200\n"));
 
-    run = runTool({QStringLiteral("tags"), QStringLiteral("--exif"), QStringLiteral("--group"), QStringLiteral("Photo"), path});
+    run = runTool(
+        {QStringLiteral("tags"), QStringLiteral("--exif"), QStringLiteral("--group"), QStringLiteral("Photo"), path});
     QCOMPARE(run.out, QByteArray("Exif.Photo.ISOSpeedRatings: 200\n"));
 
     run = runTool({QStringLiteral("tags"), QStringLiteral("--xmp"), QStringLiteral("--group=dc"),
@@ -730,7 +778,8 @@ void ToolTest::tagLists()
 void ToolTest::caption()
 {
     const QString path = copyOfGood(QStringLiteral("caption.jpg"));
-    const QString text = QString::fromUtf8("Caf\xC3\xA9 \xE2\x82\xAC" "5");
+    const QString text = QString::fromUtf8("Caf\xC3\xA9 \xE2\x82\xAC"
+                                           "5");
     QCOMPARE(runTool({QStringLiteral("caption"), path, QStringLiteral("--set"), text}).exitCode, 0);
     QCOMPARE(runTool({QStringLiteral("caption"), path}).out, text.toUtf8() + '\n');
     int exitCode = -1;
@@ -739,7 +788,8 @@ void ToolTest::caption()
              text.toUtf8() + '\n');
 
     QCOMPARE(runTool({QStringLiteral("caption"), QStringLiteral("--remove"), path}).exitCode, 0);
-    const QJsonObject object = runTool({QStringLiteral("caption"), QStringLiteral("--json"), path}).json().at(0).toObject();
+    const QJsonObject object =
+        runTool({QStringLiteral("caption"), QStringLiteral("--json"), path}).json().at(0).toObject();
     QVERIFY(object.contains(QStringLiteral("caption")));
     QVERIFY(object.value(QStringLiteral("caption")).isNull());
     QCOMPARE(runTool({QStringLiteral("get"), path, QStringLiteral("Exif.Image.ImageDescription")}).out, QByteArray());
@@ -758,10 +808,12 @@ void ToolTest::thumbnailAndPreviews()
     // Extracting from several files goes into a directory, one file each.
     const QString out = m_dir.filePath(QStringLiteral("thumbs"));
     QVERIFY(QDir().mkpath(out));
-    Run run = runTool({QStringLiteral("thumbnail"), QStringLiteral("--json"), QStringLiteral("--extract"), out, path, m_good});
-    QCOMPARE(run.exitCode, 1);   // the second file has none
+    Run run = runTool(
+        {QStringLiteral("thumbnail"), QStringLiteral("--json"), QStringLiteral("--extract"), out, path, m_good});
+    QCOMPARE(run.exitCode, 1); // the second file has none
     QCOMPARE(QImage(QDir(out).filePath(QStringLiteral("thumb.jpg-thumbnail.jpg"))).size(), QSize(16, 12));
-    QCOMPARE(run.json().at(1).toObject().value(QStringLiteral("error")).toString(), QStringLiteral("no thumbnail to extract"));
+    QCOMPARE(run.json().at(1).toObject().value(QStringLiteral("error")).toString(),
+             QStringLiteral("no thumbnail to extract"));
 
     // The embedded previews, listed and extracted as decodable bytes.
     run = runTool({QStringLiteral("previews"), QStringLiteral("--json"), path, QStringLiteral("--extract"),
@@ -780,7 +832,9 @@ void ToolTest::thumbnailAndPreviews()
              (path + QLatin1String(": saved to image\n")).toUtf8());
     QCOMPARE(runTool({QStringLiteral("thumbnail"), QStringLiteral("--remove"), path}).out,
              (path + QLatin1String(": unchanged\n")).toUtf8());
-    QCOMPARE(runTool({QStringLiteral("thumbnail"), path, QStringLiteral("--set"), QStringLiteral("/nonexistent.png")}).exitCode, 2);
+    QCOMPARE(runTool({QStringLiteral("thumbnail"), path, QStringLiteral("--set"), QStringLiteral("/nonexistent.png")})
+                 .exitCode,
+             2);
 }
 
 void ToolTest::dictionary()
@@ -797,8 +851,9 @@ void ToolTest::dictionary()
     QCOMPARE(run.exitCode, 0);
     const QJsonObject tags = QJsonDocument::fromJson(run.out).object();
     QVERIFY(tags.size() > 20);
-    QCOMPARE(tags.value(QStringLiteral("Iptc.Application2.Caption")).toObject().value(QStringLiteral("name")).toString(),
-             QStringLiteral("Caption"));
+    QCOMPARE(
+        tags.value(QStringLiteral("Iptc.Application2.Caption")).toObject().value(QStringLiteral("name")).toString(),
+        QStringLiteral("Caption"));
     for (const QString& key : tags.keys())
         QVERIFY2(key.startsWith(QLatin1String("Iptc.Envelope.")) || key.startsWith(QLatin1String("Iptc.Application2.")),
                  qPrintable(key));
@@ -885,9 +940,10 @@ void ToolTest::infoProperties()
         QVERIFY2(bare.contains(QLatin1String(key)), key);
         QVERIFY2(bare.value(QLatin1String(key)).isNull(), key);
     }
-    QVERIFY(runTool({QStringLiteral("info"), m_good}).out.endsWith("Orientation:   none\nDimensions:    none\n"
-                                                                   "Colour space:  none\nGPS position:  none\n"
-                                                                   "GPS altitude:  none\n"));
+    QVERIFY(runTool({QStringLiteral("info"), m_good})
+                .out.endsWith("Orientation:   none\nDimensions:    none\n"
+                              "Colour space:  none\nGPS position:  none\n"
+                              "GPS altitude:  none\n"));
 }
 
 void ToolTest::gps()
@@ -898,21 +954,24 @@ void ToolTest::gps()
     Run run = runTool({QStringLiteral("gps"), first, m_damaged, second, QStringLiteral("--set"),
                        QStringLiteral("-33.8688,151.2093,-12.5")});
     QCOMPARE(run.exitCode, 1);
-    QCOMPARE(run.out, (first + QLatin1String(": saved to image\n") + second + QLatin1String(": saved to image\n")).toUtf8());
+    QCOMPARE(run.out,
+             (first + QLatin1String(": saved to image\n") + second + QLatin1String(": saved to image\n")).toUtf8());
     QVERIFY2(run.err.startsWith("pictavo: " + m_damaged.toUtf8() + ": cannot read metadata"), run.err);
     QCOMPARE(fileBytes(m_damaged), damagedBefore);
 
     // An outside reader finds the position in Exif and in XMP.
-    const QList<double> exif = exiftoolNumbers(second, {QStringLiteral("GPS:GPSLatitude"), QStringLiteral("GPS:GPSLatitudeRef"),
-                                                        QStringLiteral("GPS:GPSLongitude"), QStringLiteral("GPS:GPSAltitude"),
-                                                        QStringLiteral("GPS:GPSAltitudeRef")});
+    const QList<double> exif =
+        exiftoolNumbers(second, {QStringLiteral("GPS:GPSLatitude"), QStringLiteral("GPS:GPSLatitudeRef"),
+                                 QStringLiteral("GPS:GPSLongitude"), QStringLiteral("GPS:GPSAltitude"),
+                                 QStringLiteral("GPS:GPSAltitudeRef")});
     QCOMPARE(exif.size(), 5);
     QVERIFY2(qAbs(exif.at(0) - 33.8688) < 1e-6, qPrintable(QString::number(exif.at(0), 'g', 12)));
     QVERIFY(qAbs(exif.at(2) - 151.2093) < 1e-6);
     QVERIFY(qAbs(exif.at(3) - 12.5) < 1e-3);
-    QCOMPARE(exif.at(4), 1.0);   // below sea level
-    const QList<double> xmp = exiftoolNumbers(second, {QStringLiteral("XMP-exif:GPSLatitude"), QStringLiteral("XMP-exif:GPSLongitude"),
-                                                       QStringLiteral("XMP-exif:GPSAltitude")});
+    QCOMPARE(exif.at(4), 1.0); // below sea level
+    const QList<double> xmp =
+        exiftoolNumbers(second, {QStringLiteral("XMP-exif:GPSLatitude"), QStringLiteral("XMP-exif:GPSLongitude"),
+                                 QStringLiteral("XMP-exif:GPSAltitude")});
     QVERIFY(qAbs(xmp.at(0) + 33.8688) < 1e-6);
     QVERIFY(qAbs(xmp.at(1) - 151.2093) < 1e-6);
     QVERIFY(qAbs(xmp.at(2) - 12.5) < 1e-3);
@@ -925,7 +984,11 @@ void ToolTest::gps()
     // A new position replaces the whole old one, the altitude included.
     QCOMPARE(runTool({QStringLiteral("gps"), QStringLiteral("--set=48.8584,-2.2945"), second}).exitCode, 0);
     QJsonObject position = runTool({QStringLiteral("gps"), QStringLiteral("--json"), second})
-                               .json().at(0).toObject().value(QStringLiteral("gps")).toObject();
+                               .json()
+                               .at(0)
+                               .toObject()
+                               .value(QStringLiteral("gps"))
+                               .toObject();
     QVERIFY(qAbs(position.value(QStringLiteral("longitude")).toDouble() + 2.2945) < 1e-6);
     QVERIFY(position.contains(QStringLiteral("altitude")));
     QVERIFY(position.value(QStringLiteral("altitude")).isNull());
@@ -933,41 +996,56 @@ void ToolTest::gps()
     // Removing takes every GPS tag; a second time finds nothing to do.
     QCOMPARE(runTool({QStringLiteral("gps"), QStringLiteral("--remove"), second}).out,
              (second + QLatin1String(": saved to image\n")).toUtf8());
-    QCOMPARE(TestSupport::runProgram(QStringLiteral("exiftool"),
-                                     {QStringLiteral("-s3"), QStringLiteral("-GPS:all"), QStringLiteral("-XMP-exif:GPS*"), second}),
+    QCOMPARE(TestSupport::runProgram(QStringLiteral("exiftool"), {QStringLiteral("-s3"), QStringLiteral("-GPS:all"),
+                                                                  QStringLiteral("-XMP-exif:GPS*"), second}),
              QByteArray());
     const QByteArray removed = fileBytes(second);
     QCOMPARE(runTool({QStringLiteral("gps"), QStringLiteral("--remove"), second}).out,
              (second + QLatin1String(": unchanged\n")).toUtf8());
     QCOMPARE(fileBytes(second), removed);
-    QVERIFY(runTool({QStringLiteral("gps"), QStringLiteral("--json"), second}).json().at(0).toObject()
-                .value(QStringLiteral("gps")).isNull());
+    QVERIFY(runTool({QStringLiteral("gps"), QStringLiteral("--json"), second})
+                .json()
+                .at(0)
+                .toObject()
+                .value(QStringLiteral("gps"))
+                .isNull());
 }
 
 void ToolTest::date()
 {
     const QString path = copyOfGood(QStringLiteral("date.jpg"));
     QCOMPARE(runTool({QStringLiteral("date"), path}).out, QByteArray("Date and time: none\nDigitized:     none\n"));
-    QCOMPARE(runTool({QStringLiteral("date"), path, QStringLiteral("--set"), QStringLiteral("2024-05-17T14:30:00")}).exitCode, 0);
-    QCOMPARE(runTool({QStringLiteral("date"), path}).out, QByteArray("Date and time: 2024-05-17T14:30:00\nDigitized:     none\n"));
+    QCOMPARE(runTool({QStringLiteral("date"), path, QStringLiteral("--set"), QStringLiteral("2024-05-17T14:30:00")})
+                 .exitCode,
+             0);
+    QCOMPARE(runTool({QStringLiteral("date"), path}).out,
+             QByteArray("Date and time: 2024-05-17T14:30:00\nDigitized:     none\n"));
     QCOMPARE(TestSupport::runProgram(QStringLiteral("exiftool"),
                                      {QStringLiteral("-s3"), QStringLiteral("-EXIF:DateTimeOriginal"),
-                                      QStringLiteral("-IPTC:DateCreated"), QStringLiteral("-XMP-photoshop:DateCreated"), path}),
+                                      QStringLiteral("-IPTC:DateCreated"), QStringLiteral("-XMP-photoshop:DateCreated"),
+                                      path}),
              QByteArray("2024:05:17 14:30:00\n2024:05:17\n2024:05:17 14:30:00\n"));
 
-    QCOMPARE(runTool({QStringLiteral("date"), QStringLiteral("--digitized"), QStringLiteral("--set=2023-01-02T03:04:05"), path}).exitCode, 0);
-    const QJsonObject object = runTool({QStringLiteral("date"), QStringLiteral("--json"), path}).json().at(0).toObject();
+    QCOMPARE(runTool({QStringLiteral("date"), QStringLiteral("--digitized"),
+                      QStringLiteral("--set=2023-01-02T03:04:05"), path})
+                 .exitCode,
+             0);
+    const QJsonObject object =
+        runTool({QStringLiteral("date"), QStringLiteral("--json"), path}).json().at(0).toObject();
     QCOMPARE(object.value(QStringLiteral("dateTime")).toString(), QStringLiteral("2023-01-02T03:04:05"));
     QCOMPARE(object.value(QStringLiteral("digitizationDateTime")).toString(), QStringLiteral("2023-01-02T03:04:05"));
 
     // A date with a zone is written with its offset, and shown with it.
     QCOMPARE(runTool({QStringLiteral("date"), QStringLiteral("--digitized"),
-                      QStringLiteral("--set=2023-01-02T03:04:05.5+05:30"), path}).exitCode, 0);
-    QCOMPARE(runTool({QStringLiteral("date"), path}).out,
-             QByteArray("Date and time: 2023-01-02T03:04:05.500+05:30\nDigitized:     2023-01-02T03:04:05.500+05:30\n"));
-    QCOMPARE(TestSupport::runProgram(QStringLiteral("exiftool"),
-                                     {QStringLiteral("-n"), QStringLiteral("-s3"), QStringLiteral("-SubSecDateTimeOriginal"),
-                                      QStringLiteral("-IPTC:TimeCreated"), path}),
+                      QStringLiteral("--set=2023-01-02T03:04:05.5+05:30"), path})
+                 .exitCode,
+             0);
+    QCOMPARE(
+        runTool({QStringLiteral("date"), path}).out,
+        QByteArray("Date and time: 2023-01-02T03:04:05.500+05:30\nDigitized:     2023-01-02T03:04:05.500+05:30\n"));
+    QCOMPARE(TestSupport::runProgram(QStringLiteral("exiftool"), {QStringLiteral("-n"), QStringLiteral("-s3"),
+                                                                  QStringLiteral("-SubSecDateTimeOriginal"),
+                                                                  QStringLiteral("-IPTC:TimeCreated"), path}),
              QByteArray("2023:01:02 03:04:05.5+05:30\n03:04:05+05:30\n"));
     QCOMPARE(runTool({QStringLiteral("date"), QStringLiteral("--set=2023-01-02T03:04:05Z"), path}).exitCode, 0);
     const QJsonObject zoned = runTool({QStringLiteral("date"), QStringLiteral("--json"), path}).json().at(0).toObject();
@@ -978,7 +1056,7 @@ void ToolTest::date()
 
 void ToolTest::orientationChanges_data()
 {
-    QTest::addColumn<int>("start");   // 0: no orientation tag
+    QTest::addColumn<int>("start"); // 0: no orientation tag
     QTest::addColumn<QString>("option");
     QTest::addColumn<QString>("value");
     QTest::addColumn<int>("expected");
@@ -1014,21 +1092,22 @@ void ToolTest::orientationChanges()
             return stored.transformed(RotationMatrix::toTransform(static_cast<Pictavo::ImageOrientation>(orientation)))
                 .convertToFormat(QImage::Format_RGB32);
         };
-        const QTransform change = option == QLatin1String("rotate") ? QTransform().rotate(value.toInt())
+        const QTransform change = option == QLatin1String("rotate")      ? QTransform().rotate(value.toInt())
                                   : value == QLatin1String("horizontal") ? QTransform::fromScale(-1, 1)
-                                                                          : QTransform::fromScale(1, -1);
+                                                                         : QTransform::fromScale(1, -1);
         QCOMPARE(shown(expected), shown(start).transformed(change).convertToFormat(QImage::Format_RGB32));
     }
 
     const QString path = copyOfGood(QStringLiteral("orientation.jpg"));
     if (start != 0)
-        QVERIFY(TestSupport::editWithEngine(path, [start](Exiv2::Image& image) {
-            image.exifData()["Exif.Image.Orientation"] = uint16_t(start);
-        }));
-    const Run run = runTool({QStringLiteral("orientation"), QLatin1String("--") + option + QLatin1Char('=') + value, path});
+        QVERIFY(TestSupport::editWithEngine(
+            path, [start](Exiv2::Image& image) { image.exifData()["Exif.Image.Orientation"] = uint16_t(start); }));
+    const Run run =
+        runTool({QStringLiteral("orientation"), QLatin1String("--") + option + QLatin1Char('=') + value, path});
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.out, (path + QLatin1String(": saved to image\n")).toUtf8());
-    const QJsonObject object = runTool({QStringLiteral("orientation"), QStringLiteral("--json"), path}).json().at(0).toObject();
+    const QJsonObject object =
+        runTool({QStringLiteral("orientation"), QStringLiteral("--json"), path}).json().at(0).toObject();
     QCOMPARE(object.value(QStringLiteral("orientation")), QJsonValue(expected));
     QCOMPARE(exiftoolNumbers(path, {QStringLiteral("IFD0:Orientation"), QStringLiteral("XMP-tiff:Orientation")}),
              QList<double>({double(expected), double(expected)}));
@@ -1050,18 +1129,21 @@ void ToolTest::orientationKeepsThumbnailAndBatches()
     const QByteArray damagedBefore = fileBytes(m_damaged);
     Run run = runTool({QStringLiteral("orientation"), QStringLiteral("--rotate=90"), first, m_damaged, second});
     QCOMPARE(run.exitCode, 1);
-    QCOMPARE(run.out, (first + QLatin1String(": saved to image\n") + second + QLatin1String(": saved to image\n")).toUtf8());
+    QCOMPARE(run.out,
+             (first + QLatin1String(": saved to image\n") + second + QLatin1String(": saved to image\n")).toUtf8());
     QVERIFY2(run.err.startsWith("pictavo: " + m_damaged.toUtf8() + ": cannot read metadata"), run.err);
     QCOMPARE(fileBytes(m_damaged), damagedBefore);
     QCOMPARE(exiftoolNumbers(first, {QStringLiteral("IFD0:Orientation"), QStringLiteral("IFD1:Orientation")}),
              QList<double>({6.0, 3.0}));
 
     // Twice a quarter turn from upright is a half turn.
-    QCOMPARE(runTool({QStringLiteral("orientation"), QStringLiteral("--rotate"), QStringLiteral("90"), second}).exitCode, 0);
+    QCOMPARE(
+        runTool({QStringLiteral("orientation"), QStringLiteral("--rotate"), QStringLiteral("90"), second}).exitCode, 0);
     QCOMPARE(runTool({QStringLiteral("orientation"), second}).out, QByteArray("Orientation:   3 (bottom, right)\n"));
     run = runTool({QStringLiteral("orientation"), QStringLiteral("--json"), second, m_good});
     QCOMPARE(run.exitCode, 0);
-    QCOMPARE(run.json().at(0).toObject().value(QStringLiteral("orientationName")).toString(), QStringLiteral("bottom, right"));
+    QCOMPARE(run.json().at(0).toObject().value(QStringLiteral("orientationName")).toString(),
+             QStringLiteral("bottom, right"));
     QVERIFY(run.json().at(1).toObject().value(QStringLiteral("orientation")).isNull());
 }
 
@@ -1077,7 +1159,10 @@ void ToolTest::fileNamesAreNeverEdits()
     for (const QString& path : {image, assignment, key, help})
         QVERIFY(QFile::copy(m_good, path));
     QCOMPARE(runTool({QStringLiteral("set"), QStringLiteral("Exif.Image.Make=Maker"), QStringLiteral("--"),
-                      QStringLiteral("a.jpg")}, work.path()).exitCode, 0);
+                      QStringLiteral("a.jpg")},
+                     work.path())
+                 .exitCode,
+             0);
 
     // After "--" every operand is a file; before it, an existing file is one.
     for (const bool dashes : {true, false})
@@ -1099,7 +1184,8 @@ void ToolTest::fileNamesAreNeverEdits()
 
     // A file named like a key is read, not taken as the key to remove.
     Run run = runTool({QStringLiteral("remove"), QStringLiteral("Exif.Image.Artist"), QStringLiteral("a.jpg"),
-                       QStringLiteral("Exif.Image.Make")}, work.path());
+                       QStringLiteral("Exif.Image.Make")},
+                      work.path());
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(runTool({QStringLiteral("get"), image, QStringLiteral("Exif.Image.Make")}).out,
              QByteArray("Exif.Image.Make: Maker\n"));
@@ -1119,19 +1205,23 @@ void ToolTest::controlCharactersEscaped()
     QVERIFY(QFile::copy(m_good, path));
     const QString title = QStringLiteral("a\x1b]0;owned\x07z");
     const QString caption = QStringLiteral("c\x1b[31mred");
-    const QString label = QStringLiteral("l\x9b" "1m");
+    const QString label = QStringLiteral("l\x9b"
+                                         "1m");
     QCOMPARE(runTool({QStringLiteral("set"), path, QLatin1String("Exif.Image.Artist=") + title,
-                      QLatin1String("Iptc.Application2.Caption=") + caption,
-                      QLatin1String("Xmp.xmp.Label=") + label}).exitCode, 0);
-    QCOMPARE(runTool({QStringLiteral("comment"), QStringLiteral("--set"), QStringLiteral("x\ry\x1b[2J"), path}).exitCode, 0);
+                      QLatin1String("Iptc.Application2.Caption=") + caption, QLatin1String("Xmp.xmp.Label=") + label})
+                 .exitCode,
+             0);
+    QCOMPARE(
+        runTool({QStringLiteral("comment"), QStringLiteral("--set"), QStringLiteral("x\ry\x1b[2J"), path}).exitCode, 0);
 
     const QByteArray escapedPath = (work.path() + QLatin1String("/esc\\x1B[31m.jpg")).toUtf8();
     Run run = runTool({QStringLiteral("get"), path, m_good, QStringLiteral("Exif.Image.Artist"),
                        QStringLiteral("Iptc.Application2.Caption"), QStringLiteral("Xmp.xmp.Label")});
     QCOMPARE(run.exitCode, 0);
-    QCOMPARE(run.out, escapedPath + "\n  Exif.Image.Artist: a\\x1B]0;owned\\x07z\n"
-                      "  Iptc.Application2.Caption: c\\x1B[31mred\n  Xmp.xmp.Label: l\\u009B1m\n"
-                      + m_good.toUtf8() + '\n');
+    QCOMPARE(run.out, escapedPath
+                          + "\n  Exif.Image.Artist: a\\x1B]0;owned\\x07z\n"
+                            "  Iptc.Application2.Caption: c\\x1B[31mred\n  Xmp.xmp.Label: l\\u009B1m\n"
+                          + m_good.toUtf8() + '\n');
     run = runTool({QStringLiteral("tags"), path});
     QVERIFY2(run.out.contains("Exif.Image.Artist: a\\x1B]0;owned\\x07z\n"), run.out);
     run = runTool({QStringLiteral("comment"), path});
@@ -1174,8 +1264,8 @@ void ToolTest::nonUtf8FileNames()
         std::fclose(stream);
     }
 
-    Run run = runToolScript(QStringLiteral("exec \"$0\" set Exif.Image.Artist=Ann \"$(printf 'a\\377.jpg')\""),
-                            work.path());
+    Run run =
+        runToolScript(QStringLiteral("exec \"$0\" set Exif.Image.Artist=Ann \"$(printf 'a\\377.jpg')\""), work.path());
     if (!QtCompat::localeCodecReplaceable)
     {
         // Such a name cannot be kept: it is refused, and no other file is
@@ -1260,7 +1350,9 @@ void ToolTest::extractNeverOverwrites()
     // Again: the file is there from before; --force replaces it.
     QCOMPARE(runTool({QStringLiteral("previews"), QStringLiteral("--extract"), out, second}).exitCode, 1);
     QCOMPARE(QImage(extracted).size(), QSize(16, 12));
-    QCOMPARE(runTool({QStringLiteral("previews"), QStringLiteral("--force"), QStringLiteral("--extract"), out, second}).exitCode, 0);
+    QCOMPARE(runTool({QStringLiteral("previews"), QStringLiteral("--force"), QStringLiteral("--extract"), out, second})
+                 .exitCode,
+             0);
     QCOMPARE(QImage(extracted).size(), QSize(40, 30));
 
     // A planted link is never written through, with --force neither.
@@ -1270,7 +1362,9 @@ void ToolTest::extractNeverOverwrites()
     QVERIFY(QFile::link(victim, extracted));
     QCOMPARE(runTool({QStringLiteral("previews"), QStringLiteral("--extract"), out, first}).exitCode, 1);
     QCOMPARE(QFileInfo(victim).size(), 0);
-    QCOMPARE(runTool({QStringLiteral("previews"), QStringLiteral("--force"), QStringLiteral("--extract"), out, first}).exitCode, 0);
+    QCOMPARE(runTool({QStringLiteral("previews"), QStringLiteral("--force"), QStringLiteral("--extract"), out, first})
+                 .exitCode,
+             0);
     QCOMPARE(QFileInfo(victim).size(), 0);
     QVERIFY(!QFileInfo(extracted).isSymLink());
     QCOMPARE(QImage(extracted).size(), QSize(16, 12));
@@ -1285,8 +1379,9 @@ QMap<QString, QStringList> validationWarnings(const QStringList& paths)
     QMap<QString, QStringList> warnings;
     QString current;
     const QByteArray out = TestSupport::runProgram(
-        QStringLiteral("exiftool"), QStringList{QStringLiteral("-validate"), QStringLiteral("-warning"), QStringLiteral("-a"),
-                                                QStringLiteral("-s"), QStringLiteral("-s")} << paths);
+        QStringLiteral("exiftool"), QStringList{QStringLiteral("-validate"), QStringLiteral("-warning"),
+                                                QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-s")}
+                                        << paths);
     for (const QByteArray& line : out.split('\n'))
     {
         if (line.startsWith("======== "))
@@ -1308,30 +1403,36 @@ void ToolTest::editsAddNoValidationWarning()
     const QString thumbnail = m_dir.filePath(QStringLiteral("validate-thumbnail.png"));
     QVERIFY(TestSupport::writeImageFile(thumbnail, "PNG", 16, 12));
     const QList<QPair<QString, QStringList>> edits = {
-        {QStringLiteral("tags"), {QStringLiteral("set"), QStringLiteral("Exif.Image.Artist=Ann"),
-                                  QStringLiteral("Exif.Photo.UserComment=hello"), QStringLiteral("Iptc.Application2.Caption=C"),
-                                  QStringLiteral("Xmp.dc.title=T")}},
+        {QStringLiteral("tags"),
+         {QStringLiteral("set"), QStringLiteral("Exif.Image.Artist=Ann"),
+          QStringLiteral("Exif.Photo.UserComment=hello"), QStringLiteral("Iptc.Application2.Caption=C"),
+          QStringLiteral("Xmp.dc.title=T")}},
         {QStringLiteral("remove"), {QStringLiteral("remove"), QStringLiteral("Iptc.Application2.Keywords")}},
-        {QStringLiteral("keywords"), {QStringLiteral("keywords"), QStringLiteral("--add=lake"), QStringLiteral("--add=summer")}},
+        {QStringLiteral("keywords"),
+         {QStringLiteral("keywords"), QStringLiteral("--add=lake"), QStringLiteral("--add=summer")}},
         {QStringLiteral("caption"), {QStringLiteral("caption"), QStringLiteral("--set=Caption")}},
-        {QStringLiteral("title"), {QStringLiteral("title"), QStringLiteral("--lang=fr-FR"), QStringLiteral("--set=Titre")}},
+        {QStringLiteral("title"),
+         {QStringLiteral("title"), QStringLiteral("--lang=fr-FR"), QStringLiteral("--set=Titre")}},
         {QStringLiteral("gps"), {QStringLiteral("gps"), QStringLiteral("--set=-33.8688,151.2093,-12.5")}},
-        {QStringLiteral("date"), {QStringLiteral("date"), QStringLiteral("--digitized"), QStringLiteral("--set=2024-05-17T14:30:00")}},
+        {QStringLiteral("date"),
+         {QStringLiteral("date"), QStringLiteral("--digitized"), QStringLiteral("--set=2024-05-17T14:30:00")}},
         {QStringLiteral("orientation"), {QStringLiteral("orientation"), QStringLiteral("--rotate=90")}},
         {QStringLiteral("thumbnail"), {QStringLiteral("thumbnail"), QStringLiteral("--set"), thumbnail}},
         {QStringLiteral("comment"), {QStringLiteral("comment"), QStringLiteral("--set=Hello")}},
-        {QStringLiteral("sidecar"), {QStringLiteral("set"), QStringLiteral("--mode=sidecar"), QStringLiteral("Exif.Image.Artist=Ann"),
-                                     QStringLiteral("Iptc.Application2.Caption=C"), QStringLiteral("Xmp.dc.title=T")}},
+        {QStringLiteral("sidecar"),
+         {QStringLiteral("set"), QStringLiteral("--mode=sidecar"), QStringLiteral("Exif.Image.Artist=Ann"),
+          QStringLiteral("Iptc.Application2.Caption=C"), QStringLiteral("Xmp.dc.title=T")}},
     };
 
     QStringList originals;
-    QMap<QString, QString> originalOf;   // result to its original; none for a new sidecar
+    QMap<QString, QString> originalOf; // result to its original; none for a new sidecar
     for (const char* format : {"JPEG", "PNG", "TIFF"})
     {
         const QString suffix = QString::fromLatin1(format).toLower();
         for (const bool rich : {false, true})
         {
-            const QString original = m_dir.filePath(QStringLiteral("validate-%1.%2").arg(rich ? "rich" : "bare", suffix));
+            const QString original =
+                m_dir.filePath(QStringLiteral("validate-%1.%2").arg(rich ? "rich" : "bare", suffix));
             QVERIFY(TestSupport::writeImageFile(original, format, 64, 48));
             if (rich)
                 TestSupport::runProgram(QStringLiteral("exiftool"),
@@ -1346,7 +1447,8 @@ void ToolTest::editsAddNoValidationWarning()
                 // A TIFF holds no file comment: that save is refused (and tested elsewhere).
                 if (edit.first == QLatin1String("comment") && suffix == QLatin1String("tiff"))
                     continue;
-                const QString path = m_dir.filePath(QStringLiteral("validate-%1-%2.%3").arg(rich ? "rich" : "bare", edit.first, suffix));
+                const QString path =
+                    m_dir.filePath(QStringLiteral("validate-%1-%2.%3").arg(rich ? "rich" : "bare", edit.first, suffix));
                 QFile::remove(path);
                 QVERIFY(QFile::copy(original, path));
                 const Run run = runTool(QStringList(edit.second) << path);

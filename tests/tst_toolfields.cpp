@@ -67,8 +67,13 @@ private Q_SLOTS:
         QCOMPARE(runTool({QStringLiteral("rating"), QStringLiteral("--set=-1"), m_path}).exitCode, 0);
         QCOMPARE(runTool({QStringLiteral("rating"), m_path}).out, QByteArray("-1 (rejected)\n"));
         QCOMPARE(runTool({QStringLiteral("rating"), QStringLiteral("--set"), QStringLiteral("4"), m_path}).exitCode, 0);
-        QCOMPARE(runTool({QStringLiteral("rating"), QStringLiteral("--json"), m_path}).firstObject().value(QStringLiteral("rating")).toInt(), 4);
-        QCOMPARE(exiftool({QStringLiteral("-s3"), QStringLiteral("-XMP-xmp:Rating"), QStringLiteral("-IFD0:Rating"), m_path}),
+        QCOMPARE(runTool({QStringLiteral("rating"), QStringLiteral("--json"), m_path})
+                     .firstObject()
+                     .value(QStringLiteral("rating"))
+                     .toInt(),
+                 4);
+        QCOMPARE(exiftool({QStringLiteral("-s3"), QStringLiteral("-XMP-xmp:Rating"), QStringLiteral("-IFD0:Rating"),
+                           m_path}),
                  QStringLiteral("4\n4"));
         for (const QString& bad : {QStringLiteral("6"), QStringLiteral("-2"), QStringLiteral("three")})
             QCOMPARE(runTool({QStringLiteral("rating"), QStringLiteral("--set=") + bad, m_path}).exitCode, 2);
@@ -76,27 +81,41 @@ private Q_SLOTS:
 
     void label()
     {
-        QCOMPARE(runTool({QStringLiteral("label"), QStringLiteral("--set"), QStringLiteral("Red"), m_path}).exitCode, 0);
+        QCOMPARE(runTool({QStringLiteral("label"), QStringLiteral("--set"), QStringLiteral("Red"), m_path}).exitCode,
+                 0);
         QCOMPARE(runTool({QStringLiteral("label"), m_path}).out, QByteArray("Red\n"));
-        QCOMPARE(runTool({QStringLiteral("label"), QStringLiteral("--set=Red"), m_path}).out, (m_path + QLatin1String(": unchanged\n")).toUtf8());
+        QCOMPARE(runTool({QStringLiteral("label"), QStringLiteral("--set=Red"), m_path}).out,
+                 (m_path + QLatin1String(": unchanged\n")).toUtf8());
         QCOMPARE(exiftool({QStringLiteral("-s3"), QStringLiteral("-XMP-xmp:Label"), m_path}), QStringLiteral("Red"));
         QCOMPARE(runTool({QStringLiteral("label"), QStringLiteral("--remove"), m_path}).exitCode, 0);
-        QVERIFY(runTool({QStringLiteral("label"), QStringLiteral("--json"), m_path}).firstObject().value(QStringLiteral("label")).isNull());
-        QCOMPARE(runTool({QStringLiteral("label"), QStringLiteral("--remove"), QStringLiteral("--set=x"), m_path}).exitCode, 2);
+        QVERIFY(runTool({QStringLiteral("label"), QStringLiteral("--json"), m_path})
+                    .firstObject()
+                    .value(QStringLiteral("label"))
+                    .isNull());
+        QCOMPARE(
+            runTool({QStringLiteral("label"), QStringLiteral("--remove"), QStringLiteral("--set=x"), m_path}).exitCode,
+            2);
     }
 
     void regions()
     {
         QCOMPARE(runTool({QStringLiteral("regions"), QStringLiteral("--add"), QStringLiteral("0.1,0.2,0.3,0.4"),
-                          QStringLiteral("--name"), QStringLiteral("Ann"), m_path}).exitCode, 0);
-        QCOMPARE(runTool({QStringLiteral("regions"), QStringLiteral("--add=0.5,0.5,0.25,0.25"), QStringLiteral("--type=Pet"),
-                          QStringLiteral("--name=Rex"), m_path}).exitCode, 0);
-        QCOMPARE(runTool({QStringLiteral("regions"), m_path}).out,
-                 QByteArray("1: x=0.1 y=0.2 w=0.3 h=0.4 type=Face name=Ann\n2: x=0.5 y=0.5 w=0.25 h=0.25 type=Pet name=Rex\n"));
+                          QStringLiteral("--name"), QStringLiteral("Ann"), m_path})
+                     .exitCode,
+                 0);
+        QCOMPARE(runTool({QStringLiteral("regions"), QStringLiteral("--add=0.5,0.5,0.25,0.25"),
+                          QStringLiteral("--type=Pet"), QStringLiteral("--name=Rex"), m_path})
+                     .exitCode,
+                 0);
+        QCOMPARE(
+            runTool({QStringLiteral("regions"), m_path}).out,
+            QByteArray(
+                "1: x=0.1 y=0.2 w=0.3 h=0.4 type=Face name=Ann\n2: x=0.5 y=0.5 w=0.25 h=0.25 type=Pet name=Rex\n"));
         // ExifTool reads the MWG centres and the size of the image drawn on.
-        QCOMPARE(exiftool({QStringLiteral("-s3"), QStringLiteral("-sep"), QStringLiteral(" "), QStringLiteral("-RegionName"),
-                           QStringLiteral("-RegionAreaX"), QStringLiteral("-RegionAppliedToDimensionsW"), m_path}),
-                 QStringLiteral("Ann Rex\n0.25 0.625\n64"));
+        QCOMPARE(
+            exiftool({QStringLiteral("-s3"), QStringLiteral("-sep"), QStringLiteral(" "), QStringLiteral("-RegionName"),
+                      QStringLiteral("-RegionAreaX"), QStringLiteral("-RegionAppliedToDimensionsW"), m_path}),
+            QStringLiteral("Ann Rex\n0.25 0.625\n64"));
 
         QCOMPARE(runTool({QStringLiteral("regions"), QStringLiteral("--remove=1"), m_path}).exitCode, 0);
         QCOMPARE(runTool({QStringLiteral("regions"), QStringLiteral("--remove=Nobody"), m_path}).out,
@@ -105,30 +124,40 @@ private Q_SLOTS:
         QCOMPARE(missing.exitCode, 1);
         QVERIFY2(missing.err.contains("there is no region 7"), missing.err);
         const QJsonArray list = runTool({QStringLiteral("regions"), QStringLiteral("--json"), m_path})
-                                    .firstObject().value(QStringLiteral("regions")).toArray();
+                                    .firstObject()
+                                    .value(QStringLiteral("regions"))
+                                    .toArray();
         QCOMPARE(list.size(), 1);
         QCOMPARE(list.at(0).toObject().value(QStringLiteral("name")).toString(), QStringLiteral("Rex"));
         QCOMPARE(runTool({QStringLiteral("regions"), QStringLiteral("--remove=Rex"), m_path}).exitCode, 0);
         QCOMPARE(runTool({QStringLiteral("regions"), m_path}).out, QByteArray());
 
-        for (const QString& area : {QStringLiteral("0.9,0.1,0.2,0.1"), QStringLiteral("1,2,3"), QStringLiteral("a,b,c,d")})
+        for (const QString& area :
+             {QStringLiteral("0.9,0.1,0.2,0.1"), QStringLiteral("1,2,3"), QStringLiteral("a,b,c,d")})
             QCOMPARE(runTool({QStringLiteral("regions"), QStringLiteral("--add=") + area, m_path}).exitCode, 2);
         QCOMPARE(runTool({QStringLiteral("regions"), QStringLiteral("--name=x"), m_path}).exitCode, 2);
     }
 
     void hierarchicalKeywords()
     {
-        QCOMPARE(runTool({QStringLiteral("keywords"), QStringLiteral("--hierarchical"), QStringLiteral("--add=Places|France|Paris"),
-                          QStringLiteral("--add=People|Ann"), m_path}).exitCode, 0);
+        QCOMPARE(runTool({QStringLiteral("keywords"), QStringLiteral("--hierarchical"),
+                          QStringLiteral("--add=Places|France|Paris"), QStringLiteral("--add=People|Ann"), m_path})
+                     .exitCode,
+                 0);
         QCOMPARE(runTool({QStringLiteral("keywords"), QStringLiteral("--hierarchical"), m_path}).out,
                  QByteArray("Places|France|Paris\nPeople|Ann\n"));
         QCOMPARE(runTool({QStringLiteral("keywords"), m_path}).out, QByteArray("Paris\nAnn\n"));
-        QCOMPARE(runTool({QStringLiteral("keywords"), QStringLiteral("--hierarchical"), QStringLiteral("--remove=People|Ann"),
-                          m_path}).exitCode, 0);
-        QCOMPARE(exiftool({QStringLiteral("-s3"), QStringLiteral("-XMP-lr:HierarchicalSubject"), QStringLiteral("-XMP-dc:Subject"),
-                           QStringLiteral("-IPTC:Keywords"), m_path}),
+        QCOMPARE(runTool({QStringLiteral("keywords"), QStringLiteral("--hierarchical"),
+                          QStringLiteral("--remove=People|Ann"), m_path})
+                     .exitCode,
+                 0);
+        QCOMPARE(exiftool({QStringLiteral("-s3"), QStringLiteral("-XMP-lr:HierarchicalSubject"),
+                           QStringLiteral("-XMP-dc:Subject"), QStringLiteral("-IPTC:Keywords"), m_path}),
                  QStringLiteral("Places|France|Paris\nParis\nParis"));
-        QCOMPARE(runTool({QStringLiteral("keywords"), QStringLiteral("--hierarchical"), QStringLiteral("--add=a||b"), m_path}).exitCode, 2);
+        QCOMPARE(runTool({QStringLiteral("keywords"), QStringLiteral("--hierarchical"), QStringLiteral("--add=a||b"),
+                          m_path})
+                     .exitCode,
+                 2);
     }
 
     void titleAndCaptionAcrossFamilies()
@@ -136,23 +165,31 @@ private Q_SLOTS:
         // Titles and captions that only IPTC holds are read.
         int rc = -1;
         TestSupport::runProgram(QStringLiteral("exiftool"),
-                                {QStringLiteral("-q"), QStringLiteral("-overwrite_original"), QStringLiteral("-IPTC:ObjectName=Iptc title"),
-                                 QStringLiteral("-IPTC:Caption-Abstract=Iptc caption"), m_path}, &rc);
+                                {QStringLiteral("-q"), QStringLiteral("-overwrite_original"),
+                                 QStringLiteral("-IPTC:ObjectName=Iptc title"),
+                                 QStringLiteral("-IPTC:Caption-Abstract=Iptc caption"), m_path},
+                                &rc);
         QCOMPARE(rc, 0);
         QCOMPARE(runTool({QStringLiteral("title"), m_path}).out, QByteArray("x-default: Iptc title\n"));
         QCOMPARE(runTool({QStringLiteral("caption"), m_path}).out, QByteArray("Iptc caption\n"));
 
-        const QString text = QString::fromUtf8("Caf\xC3\xA9 \xE2\x82\xAC" "5");
+        const QString text = QString::fromUtf8("Caf\xC3\xA9 \xE2\x82\xAC"
+                                               "5");
         QCOMPARE(runTool({QStringLiteral("caption"), QStringLiteral("--set"), text, m_path}).exitCode, 0);
-        QCOMPARE(runTool({QStringLiteral("caption"), QStringLiteral("--set=Kaffee"), QStringLiteral("--lang=de"), m_path}).exitCode, 0);
+        QCOMPARE(
+            runTool({QStringLiteral("caption"), QStringLiteral("--set=Kaffee"), QStringLiteral("--lang=de"), m_path})
+                .exitCode,
+            0);
         QCOMPARE(runTool({QStringLiteral("title"), QStringLiteral("--set=Titel"), m_path}).exitCode, 0);
         QCOMPARE(runTool({QStringLiteral("caption"), m_path}).out, text.toUtf8() + '\n');
         QCOMPARE(runTool({QStringLiteral("caption"), QStringLiteral("--lang=de"), m_path}).out, QByteArray("Kaffee\n"));
-        QCOMPARE(exiftool({QStringLiteral("-s3"), QStringLiteral("-MWG:Description"), QStringLiteral("-IPTC:Caption-Abstract"),
-                           QStringLiteral("-UserComment"), QStringLiteral("-XMP-dc:Description-de"), QStringLiteral("-IPTC:ObjectName"),
-                           QStringLiteral("-XMP-dc:Title"), m_path}),
-                 QStringList({text, text, text, QStringLiteral("Kaffee"), QStringLiteral("Titel"), QStringLiteral("Titel")})
-                     .join(QLatin1Char('\n')));
+        QCOMPARE(
+            exiftool({QStringLiteral("-s3"), QStringLiteral("-MWG:Description"),
+                      QStringLiteral("-IPTC:Caption-Abstract"), QStringLiteral("-UserComment"),
+                      QStringLiteral("-XMP-dc:Description-de"), QStringLiteral("-IPTC:ObjectName"),
+                      QStringLiteral("-XMP-dc:Title"), m_path}),
+            QStringList({text, text, text, QStringLiteral("Kaffee"), QStringLiteral("Titel"), QStringLiteral("Titel")})
+                .join(QLatin1Char('\n')));
 
         QCOMPARE(runTool({QStringLiteral("caption"), QStringLiteral("--remove"), m_path}).exitCode, 0);
         // The default text goes from every family; the German one stays.

@@ -54,9 +54,9 @@ bool writeFile(const QString& path, const QByteArray& bytes)
 /// What a check run in a child process gave.
 struct ChildResult
 {
-    bool finished = false;  ///< ended by itself within the time limit
+    bool finished = false; ///< ended by itself within the time limit
     int exitCode = -1;
-    long peakKiB = 0;       ///< the child's largest resident size
+    long peakKiB = 0; ///< the child's largest resident size
 };
 
 /// Runs @p check in a child process, so that a hang or a runaway read cannot
@@ -106,10 +106,7 @@ private:
     QTemporaryDir dir;
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QVERIFY(dir.isValid());
-    }
+    void initTestCase() { QVERIFY(dir.isValid()); }
 
     void hugeDeclaredSizeIsRefused_data()
     {
@@ -163,7 +160,7 @@ private Q_SLOTS:
         {
             PictavoPreviews previews(path);
             QCOMPARE(previews.count(), 1);
-            QCOMPARE(previews.data(0), bomb);   // the bytes are still handed out
+            QCOMPARE(previews.data(0), bomb); // the bytes are still handed out
             QVERIFY(previews.image(0).isNull());
             context = QStringLiteral("Cannot decode preview image");
         }
@@ -236,12 +233,16 @@ private Q_SLOTS:
             LogCapture log;
             if (operation == QLatin1String("probe"))
                 return !Pictavo::canWriteExif(image)
-                       && anyStartsWith(log.criticals(), QStringLiteral("Cannot check Exif access mode")) ? 0 : 1;
+                               && anyStartsWith(log.criticals(), QStringLiteral("Cannot check Exif access mode"))
+                           ? 0
+                           : 1;
             if (operation == QLatin1String("previews"))
             {
                 PictavoPreviews previews(image);
                 return previews.isEmpty() && previews.originalMimeType().isNull()
-                       && anyStartsWith(log.criticals(), QStringLiteral("Cannot load metadata")) ? 0 : 2;
+                               && anyStartsWith(log.criticals(), QStringLiteral("Cannot load metadata"))
+                           ? 0
+                           : 2;
             }
             Pictavo container;
             container.setUseXMPSidecar4Reading(true);
@@ -249,9 +250,13 @@ private Q_SLOTS:
             const bool loaded = container.load(image);
             if (asSidecar)
                 return loaded && container.getMimeType() == QLatin1String("image/jpeg")
-                       && anyStartsWith(log.criticals(), QStringLiteral("Cannot load XMP sidecar")) ? 0 : 3;
+                               && anyStartsWith(log.criticals(), QStringLiteral("Cannot load XMP sidecar"))
+                           ? 0
+                           : 3;
             return container.getXmpTagString("Xmp.xmp.Label") == QLatin1String("from sidecar")
-                   && anyStartsWith(log.criticals(), QStringLiteral("Cannot load metadata from file")) ? 0 : 4;
+                           && anyStartsWith(log.criticals(), QStringLiteral("Cannot load metadata from file"))
+                       ? 0
+                       : 4;
         });
         QVERIFY2(result.finished, "hung or crashed");
         QCOMPARE(result.exitCode, 0);

@@ -15,8 +15,7 @@ namespace
 QString engineFailureLine(const QString& context, Exiv2::ErrorCode code)
 {
     return context + QLatin1String("  (Error # ")
-         + QString::fromStdString(PictavoIface::Engine::generalMessage(Exiv2::Error(code)))
-         + QLatin1String(" )");
+           + QString::fromStdString(PictavoIface::Engine::generalMessage(Exiv2::Error(code))) + QLatin1String(" )");
 }
 
 const char* const testNamespace = "http://test.example/ns/gone/";
@@ -61,14 +60,16 @@ private Q_SLOTS:
 
     void packetRoundTripKeepsUtf8()
     {
-        const QString text = QString::fromUtf8("Gr\xc3\xbc\xc3\x9f" "e \xe2\x82\xac");
+        const QString text = QString::fromUtf8("Gr\xc3\xbc\xc3\x9f"
+                                               "e \xe2\x82\xac");
         Pictavo meta;
         QVERIFY(meta.setXmpTagString("Xmp.xmp.CreatorTool", text));
         QVERIFY(meta.setXmpTagString("Xmp.dc.subject", QString(), Pictavo::BagTag));
         QVERIFY(meta.setXmpTagString("Xmp.photoshop.City", QLatin1String("Lyon")));
 
         const QByteArray packet = meta.getXmp();
-        QVERIFY(packet.contains("Gr\xc3\xbc\xc3\x9f" "e \xe2\x82\xac"));
+        QVERIFY(packet.contains("Gr\xc3\xbc\xc3\x9f"
+                                "e \xe2\x82\xac"));
         QVERIFY(packet.contains("<rdf:Bag/>"));
 
         Pictavo copy;
@@ -90,7 +91,8 @@ private Q_SLOTS:
         file.write(meta.getXmp());
         file.close();
         int rc = -1;
-        const QByteArray out = TestSupport::runProgram(QStringLiteral("exiftool"),
+        const QByteArray out = TestSupport::runProgram(
+            QStringLiteral("exiftool"),
             {QStringLiteral("-s3"), QStringLiteral("-XMP-xmp:CreatorTool"), file.fileName()}, &rc);
         QCOMPARE(rc, 0);
         QCOMPARE(QString::fromUtf8(out.trimmed()), text);
@@ -127,9 +129,9 @@ private Q_SLOTS:
         QVERIFY(log.lines().isEmpty());
 
         QVERIFY(meta.getXmpTagString("Xmp.nosuch.Thing").isNull());
-        QCOMPARE(log.criticals(),
-                 QStringList{engineFailureLine(QStringLiteral("Cannot find Xmp key 'Xmp.nosuch.Thing' into image using Exiv2 "),
-                                               Exiv2::ErrorCode::kerNoNamespaceInfoForXmpPrefix)});
+        QCOMPARE(log.criticals(), QStringList{engineFailureLine(
+                                      QStringLiteral("Cannot find Xmp key 'Xmp.nosuch.Thing' into image using Exiv2 "),
+                                      Exiv2::ErrorCode::kerNoNamespaceInfoForXmpPrefix)});
     }
 
     void setterFailureLines_data()
@@ -148,12 +150,13 @@ private Q_SLOTS:
         LogCapture log;
         Pictavo meta;
         const char* key = "Xmp.nosuch.Thing";
-        const bool result = which == 0 ? meta.setXmpTagString(key, QLatin1String("x"))
-                          : which == 1 ? meta.setXmpTagString(key, QLatin1String("x"), Pictavo::TextTag)
-                                       : meta.removeXmpTag(key);
+        const bool result = which == 0   ? meta.setXmpTagString(key, QLatin1String("x"))
+                            : which == 1 ? meta.setXmpTagString(key, QLatin1String("x"), Pictavo::TextTag)
+                                         : meta.removeXmpTag(key);
         QVERIFY(!result);
         QVERIFY(!meta.hasXmp());
-        QCOMPARE(log.criticals(), QStringList{engineFailureLine(context, Exiv2::ErrorCode::kerNoNamespaceInfoForXmpPrefix)});
+        QCOMPARE(log.criticals(),
+                 QStringList{engineFailureLine(context, Exiv2::ErrorCode::kerNoNamespaceInfoForXmpPrefix)});
     }
 
     void nullKeyIsReported()
@@ -233,9 +236,10 @@ private Q_SLOTS:
     {
         HookedPictavo meta;
         meta.allow = false;
-        QVERIFY(meta.setXmp("<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
-                            "<rdf:Description rdf:about='' xmlns:xmp='http://ns.adobe.com/xap/1.0/' xmp:Label='kept'/>"
-                            "</rdf:RDF></x:xmpmeta>"));
+        QVERIFY(meta.setXmp(
+            "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
+            "<rdf:Description rdf:about='' xmlns:xmp='http://ns.adobe.com/xap/1.0/' xmp:Label='kept'/>"
+            "</rdf:RDF></x:xmpmeta>"));
         const QByteArray before = meta.getXmp();
         QVERIFY(!meta.setXmpTagString("Xmp.xmp.Label", QLatin1String("x"), false));
         QVERIFY(!meta.setXmpTagString("Xmp.xmp.Rating", QLatin1String("x"), Pictavo::TextTag, true));

@@ -68,7 +68,8 @@ private Q_SLOTS:
                                             {QStringLiteral("x-default"), QStringLiteral("Hello")}};
         const Pictavo::LangTextMap stored = meta.getXmpTagStringListLangAlt(titleKey);
         QCOMPARE(stored, expected);
-        QCOMPARE(stored.keys(), (QStringList{QStringLiteral("de"), QStringLiteral("fr-FR"), QStringLiteral("x-default")}));
+        QCOMPARE(stored.keys(),
+                 (QStringList{QStringLiteral("de"), QStringLiteral("fr-FR"), QStringLiteral("x-default")}));
 
         QCOMPARE(meta.getXmpTagStringLangAlt(titleKey, QString()), QStringLiteral("Hello"));
         QCOMPARE(meta.getXmpTagStringLangAlt(titleKey, QStringLiteral("x-default")), QStringLiteral("Hello"));
@@ -214,13 +215,13 @@ private Q_SLOTS:
         QTest::newRow("new items first") << QStringList{a, b} << true << QStringList{c, a} << QStringList{c, a, b};
         QTest::newRow("stored repeats collapse") << QStringList{a, a} << true << QStringList() << QStringList{a};
         QTest::newRow("given repeats stay") << QStringList() << true << QStringList{c, c} << QStringList{c, c};
-        QTest::newRow("case matters on add") << QStringList{QStringLiteral("a")} << true << QStringList{a}
-                                             << QStringList{a, QStringLiteral("a")};
+        QTest::newRow("case matters on add")
+            << QStringList{QStringLiteral("a")} << true << QStringList{a} << QStringList{a, QStringLiteral("a")};
         QTest::newRow("remove keeps repeats") << QStringList{a, b, a} << false << QStringList{b} << QStringList{a, a};
         QTest::newRow("remove everything") << QStringList{a, b, a} << false << QStringList{a, b} << QStringList();
         QTest::newRow("remove from nothing") << QStringList() << false << QStringList{a} << QStringList();
-        QTest::newRow("case matters on remove") << QStringList{QStringLiteral("a")} << false << QStringList{a}
-                                                << QStringList{QStringLiteral("a")};
+        QTest::newRow("case matters on remove")
+            << QStringList{QStringLiteral("a")} << false << QStringList{a} << QStringList{QStringLiteral("a")};
     }
 
     void bagEdits()
@@ -259,7 +260,8 @@ private Q_SLOTS:
         QCOMPARE(meta.getXmpSubCategories(), QStringList{QStringLiteral("cat")});
         QCOMPARE(meta.getXmpSubjects(), QStringList{QStringLiteral("04001000")});
 
-        QCOMPARE(readWithExifTool(meta, {QStringLiteral("-XMP-dc:Subject")}), QStringList{items.join(QLatin1Char('|'))});
+        QCOMPARE(readWithExifTool(meta, {QStringLiteral("-XMP-dc:Subject")}),
+                 QStringList{items.join(QLatin1Char('|'))});
 
         QVERIFY(meta.removeXmpSubCategories({QStringLiteral("cat")}));
         QVERIFY(meta.removeXmpSubjects({QStringLiteral("04001000")}));
@@ -271,8 +273,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("which");
         QTest::addColumn<QString>("context");
-        QTest::newRow("get seq") << 0 << QStringLiteral("Cannot find Xmp key 'Xmp.nosuch.list' into image using Exiv2 ");
-        QTest::newRow("get bag") << 1 << QStringLiteral("Cannot find Xmp key 'Xmp.nosuch.list' into image using Exiv2 ");
+        QTest::newRow("get seq") << 0
+                                 << QStringLiteral("Cannot find Xmp key 'Xmp.nosuch.list' into image using Exiv2 ");
+        QTest::newRow("get bag") << 1
+                                 << QStringLiteral("Cannot find Xmp key 'Xmp.nosuch.list' into image using Exiv2 ");
         QTest::newRow("set seq") << 2 << QStringLiteral("Cannot set Xmp tag string Seq into image using Exiv2 ");
         QTest::newRow("set bag") << 3 << QStringLiteral("Cannot set Xmp tag string Bag into image using Exiv2 ");
     }
@@ -287,10 +291,18 @@ private Q_SLOTS:
         const QStringList items{QStringLiteral("x")};
         switch (which)
         {
-            case 0: QVERIFY(meta.getXmpTagStringSeq(key).isEmpty()); break;
-            case 1: QVERIFY(meta.getXmpTagStringBag(key).isEmpty()); break;
-            case 2: QVERIFY(!meta.setXmpTagStringSeq(key, items)); break;
-            default: QVERIFY(!meta.setXmpTagStringBag(key, items)); break;
+            case 0:
+                QVERIFY(meta.getXmpTagStringSeq(key).isEmpty());
+                break;
+            case 1:
+                QVERIFY(meta.getXmpTagStringBag(key).isEmpty());
+                break;
+            case 2:
+                QVERIFY(!meta.setXmpTagStringSeq(key, items));
+                break;
+            default:
+                QVERIFY(!meta.setXmpTagStringBag(key, items));
+                break;
         }
         QCOMPARE(log.criticals().size(), 1);
         QCOMPARE(failureContext(log.criticals().first()), context);
@@ -312,11 +324,12 @@ private Q_SLOTS:
     {
         HookedPictavo meta;
         meta.allow = false;
-        QVERIFY(meta.setXmp("<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
-                            "<rdf:Description rdf:about='' xmlns:dc='http://purl.org/dc/elements/1.1/'>"
-                            "<dc:subject><rdf:Bag><rdf:li>k</rdf:li></rdf:Bag></dc:subject>"
-                            "<dc:title><rdf:Alt><rdf:li xml:lang='x-default'>t</rdf:li></rdf:Alt></dc:title>"
-                            "</rdf:Description></rdf:RDF></x:xmpmeta>"));
+        QVERIFY(meta.setXmp(
+            "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
+            "<rdf:Description rdf:about='' xmlns:dc='http://purl.org/dc/elements/1.1/'>"
+            "<dc:subject><rdf:Bag><rdf:li>k</rdf:li></rdf:Bag></dc:subject>"
+            "<dc:title><rdf:Alt><rdf:li xml:lang='x-default'>t</rdf:li></rdf:Alt></dc:title>"
+            "</rdf:Description></rdf:RDF></x:xmpmeta>"));
         const QByteArray before = meta.getXmp();
         const QStringList items{QStringLiteral("x")};
         QVERIFY(!meta.setXmpTagStringLangAlt(titleKey, QStringLiteral("x"), QString()));

@@ -46,9 +46,10 @@ private Q_SLOTS:
         QTest::newRow("signed rational") << int(Exiv2::signedRational) << "-1/2" << false << QVariant(-0.5);
         QTest::newRow("rational pair") << int(Exiv2::signedRational) << "-1/2" << true
                                        << QVariant(QVariantList{QVariant(-1), QVariant(2)});
-        QTest::newRow("zero denominator") << int(Exiv2::unsignedRational) << "1/0" << false << QtCompat::nullValue(QMetaType::Double);
-        QTest::newRow("zero denominator pair") << int(Exiv2::unsignedRational) << "1/0" << true
-                                               << QVariant(QVariantList{QVariant(1), QVariant(0)});
+        QTest::newRow("zero denominator")
+            << int(Exiv2::unsignedRational) << "1/0" << false << QtCompat::nullValue(QMetaType::Double);
+        QTest::newRow("zero denominator pair")
+            << int(Exiv2::unsignedRational) << "1/0" << true << QVariant(QVariantList{QVariant(1), QVariant(0)});
         QTest::newRow("ascii") << int(Exiv2::asciiString) << "plain" << false << QVariant(QStringLiteral("plain"));
         QTest::newRow("date") << int(Exiv2::date) << "2021-03-04" << false
                               << QVariant(QDateTime(QDate(2021, 3, 4), QTime(0, 0)));
@@ -86,8 +87,9 @@ private Q_SLOTS:
         Pictavo meta;
         QVERIFY(meta.setXmpTagString("Xmp.dc.source", QStringLiteral("3/4\nnext")));
         QVERIFY(meta.setXmpTagStringBag("Xmp.dc.subject", {QStringLiteral("k\xc3\xa9"), QStringLiteral("two\nlines")}));
-        QVERIFY(meta.setXmpTagStringListLangAlt("Xmp.dc.title",
-            {{QStringLiteral("x-default"), QStringLiteral("Hello")}, {QStringLiteral("fr-FR"), QStringLiteral("Bonjour")}}));
+        QVERIFY(
+            meta.setXmpTagStringListLangAlt("Xmp.dc.title", {{QStringLiteral("x-default"), QStringLiteral("Hello")},
+                                                             {QStringLiteral("fr-FR"), QStringLiteral("Bonjour")}}));
 
         // A text that reads like a rational stays text.
         QCOMPARE(meta.getXmpTagVariant("Xmp.dc.source"), QVariant(QStringLiteral("3/4\nnext")));

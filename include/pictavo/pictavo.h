@@ -45,49 +45,49 @@ public:
     enum ImageOrientation : int
     {
         OrientationUnspecified = 0, ///< no orientation recorded
-        OrientationTopLeft     = 1, ///< upright as stored
-        OrientationTopRight    = 2, ///< mirror left-right to make upright
+        OrientationTopLeft = 1, ///< upright as stored
+        OrientationTopRight = 2, ///< mirror left-right to make upright
         OrientationBottomRight = 3, ///< turn 180 degrees
-        OrientationBottomLeft  = 4, ///< mirror top-bottom
-        OrientationLeftTop     = 5, ///< transpose
-        OrientationRightTop    = 6, ///< turn 90 degrees clockwise
+        OrientationBottomLeft = 4, ///< mirror top-bottom
+        OrientationLeftTop = 5, ///< transpose
+        OrientationRightTop = 6, ///< turn 90 degrees clockwise
         OrientationRightBottom = 7, ///< transverse
-        OrientationLeftBottom  = 8  ///< turn 270 degrees clockwise
+        OrientationLeftBottom = 8 ///< turn 270 degrees clockwise
     };
 
     /// Colour workspace: the Exif colour-space values plus Adobe RGB.
     enum ImageColorWorkSpace : int
     {
-        ColorSpaceUnspecified  = 0,     ///< nothing known
-        ColorSpaceSRGB         = 1,     ///< sRGB
-        ColorSpaceAdobeRGB     = 2,     ///< Adobe RGB
-        ColorSpaceUncalibrated = 65535  ///< any space other than sRGB, as Exif marks it
+        ColorSpaceUnspecified = 0, ///< nothing known
+        ColorSpaceSRGB = 1, ///< sRGB
+        ColorSpaceAdobeRGB = 2, ///< Adobe RGB
+        ColorSpaceUncalibrated = 65535 ///< any space other than sRGB, as Exif marks it
     };
 
     /// What the typed XMP setter creates.
     enum XmpTagType : int
     {
-        TextTag   = 0, ///< a simple property holding the given text
-        BagTag    = 1, ///< an empty unordered array; the value is not used
-        StructTag = 2  ///< an empty structure; the value is not used
+        TextTag = 0, ///< a simple property holding the given text
+        BagTag = 1, ///< an empty unordered array; the value is not used
+        StructTag = 2 ///< an empty structure; the value is not used
     };
 
     /// Where saving writes the metadata.
     enum WritingMode : int
     {
-        ImageOnly        = 0, ///< into the image file only
-        SidecarOnly      = 1, ///< into the XMP sidecar only
-        ImageAndSidecar  = 2, ///< into both
-        ImageElseSidecar = 3  ///< into the image, or into the sidecar when the image cannot be written
-                              ///< or cannot hold a family the container holds
+        ImageOnly = 0, ///< into the image file only
+        SidecarOnly = 1, ///< into the XMP sidecar only
+        ImageAndSidecar = 2, ///< into both
+        ImageElseSidecar = 3 ///< into the image, or into the sidecar when the image cannot be written
+        ///< or cannot hold a family the container holds
     };
 
     /// Where a save wrote; see savedTargets().
     enum SaveTarget : int
     {
-        SavedNowhere   = 0x0, ///< nothing was written
-        SavedToImage   = 0x1, ///< the image file was replaced
-        SavedToSidecar = 0x2  ///< the XMP sidecar was written
+        SavedNowhere = 0x0, ///< nothing was written
+        SavedToImage = 0x1, ///< the image file was replaced
+        SavedToSidecar = 0x2 ///< the XMP sidecar was written
     };
     Q_DECLARE_FLAGS(SaveTargets, SaveTarget)
 
@@ -95,17 +95,17 @@ public:
     enum SidecarName : int
     {
         SidecarOfFileName = 0, ///< the file name with ".xmp" appended: IMG.JPG gives IMG.JPG.xmp
-        SidecarOfBaseName = 1  ///< the file's suffix replaced by ".xmp": IMG.JPG gives IMG.xmp
+        SidecarOfBaseName = 1 ///< the file's suffix replaced by ".xmp": IMG.JPG gives IMG.xmp
     };
 
     /// The metadata families; see unsavedFamilies().
     enum MetadataFamily : int
     {
-        NoFamily      = 0x0,
+        NoFamily = 0x0,
         CommentFamily = 0x1, ///< the file comment
-        ExifFamily    = 0x2,
-        IptcFamily    = 0x4,
-        XmpFamily     = 0x8
+        ExifFamily = 0x2,
+        IptcFamily = 0x4,
+        XmpFamily = 0x8
     };
     Q_DECLARE_FLAGS(MetadataFamilies, MetadataFamily)
 
@@ -416,8 +416,7 @@ public:
     bool setExifTagLong(const char* key, long value, bool withProgramId = true) const;
     /// Sets the tag @p key to one signed rational (each part cut to 32 bits).
     /// True once assigned; false on failure.
-    bool setExifTagRational(const char* key, long numerator, long denominator,
-                            bool withProgramId = true) const;
+    bool setExifTagRational(const char* key, long numerator, long denominator, bool withProgramId = true) const;
     /// Sets the tag @p key to the bytes of @p data as an UNDEFINED value.
     /// True once assigned; false for empty @p data or on failure.
     bool setExifTagData(const char* key, const QByteArray& data, bool withProgramId = true) const;
@@ -435,8 +434,7 @@ public:
     /// Component @p component of the tag as a rational of two signed 32-bit
     /// parts. True and both set when present; false when absent, out of range
     /// or on failure.
-    bool getExifTagRational(const char* key, long& numerator, long& denominator,
-                            int component = 0) const;
+    bool getExifTagRational(const char* key, long& numerator, long& denominator, int component = 0) const;
     /// The bytes of the tag's value in big-endian order; empty when the tag is
     /// absent or on failure.
     QByteArray getExifTagData(const char* key) const;
@@ -452,8 +450,8 @@ public:
     /// variant of the type when the component is missing (or a rational has a
     /// zero denominator); an invalid variant when the tag is absent, of
     /// another type, or on failure.
-    QVariant getExifTagVariant(const char* key, bool rationalAsPair = false,
-                               bool replaceLineBreaks = false, int component = 0) const;
+    QVariant getExifTagVariant(const char* key, bool rationalAsPair = false, bool replaceLineBreaks = false,
+                               int component = 0) const;
     /// Sets the tag from a variant: integers and bools as one SLONG, doubles
     /// as a signed rational (with @p preferSmallDenominator a small
     /// denominator, else 4 decimals), a list as numerator and denominator,
@@ -463,8 +461,7 @@ public:
                            bool withProgramId = true) const;
     /// The text the tag @p key would show for @p value, printed by the
     /// engine without touching this container's data. Null on failure.
-    QString createExifUserStringFromValue(const char* key, const QVariant& value,
-                                          bool replaceLineBreaks = false);
+    QString createExifUserStringFromValue(const char* key, const QVariant& value, bool replaceLineBreaks = false);
 
     /// The caption: the user comment, else the image description unless it
     /// is a camera's default text. Null when there is none or on failure.
@@ -477,8 +474,7 @@ public:
     /// Every Exif tag as key and printed value (line feeds made blanks),
     /// limited to the groups of @p groupFilter, or with @p invertFilter to the
     /// other groups. Empty when there is no Exif data or on failure.
-    TagValueMap getExifTagsDataList(const QStringList& groupFilter = QStringList(),
-                                    bool invertFilter = false) const;
+    TagValueMap getExifTagsDataList(const QStringList& groupFilter = QStringList(), bool invertFilter = false) const;
 
     // ------------------------------------------------------------------
     // IPTC: block, datasets and character set
@@ -559,8 +555,7 @@ public:
     /// name of the detected character set). A non-empty @p groupFilter keeps
     /// only the records named in it or, with @p invertFilter, only the others.
     /// Empty when there is no IPTC data or on failure.
-    TagValueMap getIptcTagsDataList(const QStringList& groupFilter = QStringList(),
-                                    bool invertFilter = false) const;
+    TagValueMap getIptcTagsDataList(const QStringList& groupFilter = QStringList(), bool invertFilter = false) const;
 
     // ------------------------------------------------------------------
     // XMP: packet and simple properties
@@ -583,8 +578,7 @@ public:
     QString getXmpTagString(const char* xmpTagName, bool replaceLineBreaks = false) const;
     /// Sets the first property with the key @p xmpTagName (appending one when
     /// there is none) to the simple text @p value. True on success.
-    bool setXmpTagString(const char* xmpTagName, const QString& value,
-                         bool withProgramId = true) const;
+    bool setXmpTagString(const char* xmpTagName, const QString& value, bool withProgramId = true) const;
     /// Appends a new property with the key @p xmpTagName: the text @p value
     /// for TextTag, an empty Bag or structure (the value unused) for BagTag or
     /// StructTag. Properties already under that key stay, and look-ups still
@@ -626,24 +620,20 @@ public:
     QStringList getXmpTagStringSeq(const char* xmpTagName, bool replaceLineBreaks = false) const;
     /// Sets the first property @p xmpTagName to a Seq of @p items in their
     /// order; an empty list removes the property. True on success.
-    bool setXmpTagStringSeq(const char* xmpTagName, const QStringList& items,
-                            bool withProgramId = true) const;
+    bool setXmpTagStringSeq(const char* xmpTagName, const QStringList& items, bool withProgramId = true) const;
     /// The items of the unordered array (Bag) @p xmpTagName; empty when the
     /// first property with that key is missing or not a Bag, or on failure.
     QStringList getXmpTagStringBag(const char* xmpTagName, bool replaceLineBreaks = false) const;
     /// Sets the first property @p xmpTagName to a Bag of @p items in their
     /// order; an empty list removes the property. True on success.
-    bool setXmpTagStringBag(const char* xmpTagName, const QStringList& items,
-                            bool withProgramId = true) const;
+    bool setXmpTagStringBag(const char* xmpTagName, const QStringList& items, bool withProgramId = true) const;
     /// Writes the Bag @p xmpTagName as @p items followed by the stored items
     /// not among them. The result of the Bag write.
-    bool addToXmpTagStringBag(const char* xmpTagName, const QStringList& items,
-                              bool withProgramId = true) const;
+    bool addToXmpTagStringBag(const char* xmpTagName, const QStringList& items, bool withProgramId = true) const;
     /// Writes the Bag @p xmpTagName without the stored items found in
     /// @p items (exact, case-sensitive); removes it when nothing is left. The
     /// result of the Bag write.
-    bool removeFromXmpTagStringBag(const char* xmpTagName, const QStringList& items,
-                                   bool withProgramId = true) const;
+    bool removeFromXmpTagStringBag(const char* xmpTagName, const QStringList& items, bool withProgramId = true) const;
 
     /// The keywords ("Xmp.dc.subject" Bag); empty when there are none.
     QStringList getXmpKeywords() const;
@@ -678,8 +668,7 @@ public:
     /// with ", "). With a non-empty @p groupFilter, only keys whose group (the
     /// part after "Xmp.") is in it, or with @p invertFilter only those whose
     /// group is not. Empty when there is no XMP or on failure.
-    TagValueMap getXmpTagsDataList(const QStringList& groupFilter = QStringList(),
-                                   bool invertFilter = false) const;
+    TagValueMap getXmpTagsDataList(const QStringList& groupFilter = QStringList(), bool invertFilter = false) const;
 
     // ------------------------------------------------------------------
     // Image properties: orientation
@@ -730,8 +719,7 @@ public:
     /// go to Exif "SubSecTime*" (removed when there are none) and to the XMP
     /// fraction. False for an invalid @p dateTime (before the program-id
     /// hook) and on failure; true otherwise.
-    bool setImageDateTime(const QDateTime& dateTime, bool includeDigitized = false,
-                          bool withProgramId = true) const;
+    bool setImageDateTime(const QDateTime& dateTime, bool includeDigitized = false, bool withProgramId = true) const;
     /// The date and time the picture was digitized, from Exif, XMP or IPTC.
     /// When there is none: getImageDateTime() with @p useCreationIfMissing,
     /// else an invalid QDateTime.
@@ -804,8 +792,7 @@ public:
     bool setGPSInfo(const double* altitude, double latitude, double longitude, bool withProgramId = true);
     /// As above, with latitude and longitude given as XMP coordinate texts
     /// ("51,30.5N"); false, with nothing written, when either does not parse.
-    bool setGPSInfo(double altitude, const QString& latitude, const QString& longitude,
-                    bool withProgramId = true);
+    bool setGPSInfo(double altitude, const QString& latitude, const QString& longitude, bool withProgramId = true);
     /// Removes the whole Exif GPSInfo group and the XMP Exif schema's GPS
     /// properties. True once done (also when there were none); false on failure.
     bool removeGPSInfo(bool withProgramId = true);
@@ -828,9 +815,8 @@ public:
     static void convertToRationalSmallDenominator(double value, long* numerator, long* denominator);
     /// XMP coordinate text ("51,30,15N" or "51,30.5N") from an Exif triple of
     /// rationals and a direction letter; null for a zero denominator.
-    static QString convertToGPSCoordinateString(long degreesNumerator, long degreesDenominator,
-                                                long minutesNumerator, long minutesDenominator,
-                                                long secondsNumerator, long secondsDenominator,
+    static QString convertToGPSCoordinateString(long degreesNumerator, long degreesDenominator, long minutesNumerator,
+                                                long minutesDenominator, long secondsNumerator, long secondsDenominator,
                                                 char direction);
     /// XMP coordinate text ("33,52.12800000S") from signed decimal degrees;
     /// null outside -360 to 360 and for NaN.
@@ -839,24 +825,21 @@ public:
     /// minutes become a fraction over 1000000). The letter is stored first;
     /// false, with the other outputs untouched, when the text has neither
     /// coordinate shape.
-    static bool convertFromGPSCoordinateString(const QString& text,
-                                               long* degreesNumerator, long* degreesDenominator,
-                                               long* minutesNumerator, long* minutesDenominator,
-                                               long* secondsNumerator, long* secondsDenominator,
-                                               char* direction);
+    static bool convertFromGPSCoordinateString(const QString& text, long* degreesNumerator, long* degreesDenominator,
+                                               long* minutesNumerator, long* minutesDenominator, long* secondsNumerator,
+                                               long* secondsDenominator, char* direction);
     /// Signed decimal degrees (negative south and west) from XMP coordinate
     /// text; false, with @p decimalDegrees untouched, when it does not parse.
     static bool convertFromGPSCoordinateString(const QString& text, double* decimalDegrees);
     /// Degrees, minutes, seconds and letter from XMP coordinate text; false
     /// when the text has neither coordinate shape.
-    static bool convertToUserPresentableNumbers(const QString& text, int* degrees, int* minutes,
-                                                double* seconds, char* direction);
+    static bool convertToUserPresentableNumbers(const QString& text, int* degrees, int* minutes, double* seconds,
+                                                char* direction);
     /// Degrees, minutes, seconds and letter from signed decimal degrees; no
     /// range check, degrees and minutes clamped to the range of int. A
     /// non-finite value gives 0, 0 and 0.0 (with the letter of its sign).
-    static void convertToUserPresentableNumbers(bool forLatitude, double decimalDegrees,
-                                                int* degrees, int* minutes, double* seconds,
-                                                char* direction);
+    static void convertToUserPresentableNumbers(bool forLatitude, double decimalDegrees, int* degrees, int* minutes,
+                                                double* seconds, char* direction);
 
     // ------------------------------------------------------------------
     // Thumbnails and the IPTC preview
@@ -917,10 +900,10 @@ public:
     /// The values of the star rating.
     enum ImageRating : int
     {
-        RatingUnset    = -2, ///< no rating recorded (only given by getImageRating())
+        RatingUnset = -2, ///< no rating recorded (only given by getImageRating())
         RatingRejected = -1, ///< the picture is rejected
-        RatingUnrated  = 0,  ///< recorded as not rated
-        RatingMaximum  = 5   ///< five stars; 1 to 5 are the stars
+        RatingUnrated = 0, ///< recorded as not rated
+        RatingMaximum = 5 ///< five stars; 1 to 5 are the stars
     };
 
     /// The star rating from the first source holding a usable one:
@@ -960,8 +943,7 @@ public:
     /// bytes on a character boundary). An empty @p title removes that
     /// alternative (and, for the default, the IPTC object name). True once
     /// done; false on failure.
-    bool setImageTitle(const QString& title, const QString& language = QString(),
-                       bool withProgramId = true) const;
+    bool setImageTitle(const QString& title, const QString& language = QString(), bool withProgramId = true) const;
 
     /// The description (caption), read in the order of the Metadata Working
     /// Group's guidelines. With an empty @p language (or "x-default"):
@@ -1031,8 +1013,7 @@ public:
     /// given; the GPS version is written only when there is none. False,
     /// with nothing written and the hook not called, for a coordinate that
     /// is not a finite number; false on failure; true otherwise.
-    bool updateGPSInfo(const double* altitude, double latitude, double longitude,
-                       bool withProgramId = true) const;
+    bool updateGPSInfo(const double* altitude, double latitude, double longitude, bool withProgramId = true) const;
     /// As above, with an altitude.
     bool updateGPSInfo(double altitude, double latitude, double longitude, bool withProgramId = true) const;
 

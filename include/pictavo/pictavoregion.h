@@ -25,15 +25,14 @@ namespace PictavoIface
  */
 struct PictavoRegion
 {
-    QRectF  area;        ///< normalised to the stored image, see above
-    QString type;        ///< "Face", "Pet", "Focus", "BarCode"; empty when none is recorded
-    QString name;        ///< the person or pet shown; may be empty
+    QRectF area; ///< normalised to the stored image, see above
+    QString type; ///< "Face", "Pet", "Focus", "BarCode"; empty when none is recorded
+    QString name; ///< the person or pet shown; may be empty
     QString description; ///< free text; may be empty
 
     bool operator==(const PictavoRegion& other) const
     {
-        return area == other.area && type == other.type && name == other.name
-               && description == other.description;
+        return area == other.area && type == other.type && name == other.name && description == other.description;
     }
     bool operator!=(const PictavoRegion& other) const { return !(*this == other); }
 };

@@ -27,12 +27,12 @@ public:
     /// outside the enumeration stand for no action (the identity).
     enum TransformationAction : int
     {
-        NoAction         = 0, ///< (1, 0, 0, 1)
-        MirrorLeftRight  = 1, ///< (-1, 0, 0, 1)
-        MirrorTopBottom  = 2, ///< (1, 0, 0, -1)
-        Turn90Clockwise  = 5, ///< (0, 1, -1, 0)
-        Turn180          = 6, ///< (-1, 0, 0, -1)
-        Turn270Clockwise = 7  ///< (0, -1, 1, 0)
+        NoAction = 0, ///< (1, 0, 0, 1)
+        MirrorLeftRight = 1, ///< (-1, 0, 0, 1)
+        MirrorTopBottom = 2, ///< (1, 0, 0, -1)
+        Turn90Clockwise = 5, ///< (0, 1, -1, 0)
+        Turn180 = 6, ///< (-1, 0, 0, -1)
+        Turn270Clockwise = 7 ///< (0, -1, 1, 0)
     };
 
     /// The identity.

@@ -13,8 +13,7 @@ int main()
     const auto turn = PictavoIface::RotationMatrix(PictavoIface::RotationMatrix::Turn90Clockwise).toMatrix();
     const bool ok = container.isEmpty() && Pictavo::version() == QLatin1String("5.0.0") && turn.m11() == 0
                     && turn.m12() == 1 && turn.m21() == -1 && turn.m22() == 0;
-    std::printf("pictavo %s on engine %s\n", qPrintable(Pictavo::version()),
-                qPrintable(Pictavo::Exiv2Version()));
+    std::printf("pictavo %s on engine %s\n", qPrintable(Pictavo::version()), qPrintable(Pictavo::Exiv2Version()));
     Pictavo::cleanupExiv2();
     return ok ? 0 : 2;
 }

@@ -37,10 +37,10 @@ enum ExitCode
 /// One option of a command, spelled "--name" or "--name VALUE" / "--name=VALUE".
 struct Option
 {
-    QString name;          ///< without the leading "--"
-    QString valueName;     ///< empty for a flag
+    QString name; ///< without the leading "--"
+    QString valueName; ///< empty for a flag
     QString help;
-    QStringList choices;   ///< when not empty, the only values accepted
+    QStringList choices; ///< when not empty, the only values accepted
 };
 
 /// The parsed command line of one command.
@@ -78,9 +78,9 @@ struct Arguments
 struct Command
 {
     QString name;
-    QString synopsis;   ///< "info [OPTIONS] FILE..."
-    QString summary;    ///< one line for the command list
-    QString help;       ///< longer text for "pictavo help NAME"
+    QString synopsis; ///< "info [OPTIONS] FILE..."
+    QString summary; ///< one line for the command list
+    QString help; ///< longer text for "pictavo help NAME"
     QList<Option> options;
     /// Groups of options that exclude each other: at most one option of
     /// each group may be given. runCommand() checks them.
@@ -169,8 +169,7 @@ Family familyOf(const QString& key);
 /// a file name is never taken for a key: every operand after "--" is a file,
 /// and so is every operand that names an existing file (or link); "./NAME"
 /// names a file that looks like a key too.
-void splitKeysAndFiles(const Arguments& arguments, bool assignments, QStringList* keys,
-                       QStringList* files);
+void splitKeysAndFiles(const Arguments& arguments, bool assignments, QStringList* keys, QStringList* files);
 
 // ---- per-file work (runner.cpp, logcapture.cpp) ----
 
@@ -179,9 +178,9 @@ struct FileJob
 {
     QString file;
     PictavoIface::Pictavo& container;
-    QJsonObject json;      ///< the file's object in --json output ("file" is added)
-    QStringList lines;     ///< text output, one entry per line
-    QString error;         ///< why the file failed
+    QJsonObject json; ///< the file's object in --json output ("file" is added)
+    QStringList lines; ///< text output, one entry per line
+    QString error; ///< why the file failed
     bool unchanged = false; ///< set by a writing command when there is nothing to save
 
     /// Records the failure @p reason and returns false, for `return job.fail(...)`.
@@ -197,8 +196,8 @@ struct FileJob
 /// How runFiles() treats each file.
 enum class Access
 {
-    Read,   ///< load, then run the work
-    Write   ///< load, run the work (the edits), then save when every edit succeeded
+    Read, ///< load, then run the work
+    Write ///< load, run the work (the edits), then save when every edit succeeded
 };
 
 /// Runs @p work for each of @p files and reports per file: text or JSON on
@@ -217,7 +216,6 @@ int runFiles(const Arguments& arguments, const QStringList& files, Access access
 /// Report lines the library wrote since the last call, taken out of the
 /// capture (for commands that do not work on files, e.g. the dictionary).
 QStringList takeLibraryMessages();
-
 
 // ---- image properties (shared by info and the commands that edit them) ----
 

@@ -16,15 +16,14 @@ int runComment(const Tool::Arguments& arguments)
     {
         // Stored as UTF-8, which is what the reader recognises first.
         const QByteArray text = arguments.value(QStringLiteral("set")).toUtf8();
-        return Tool::runFiles(arguments, arguments.positional, Tool::Access::Write,
-                              [&text, clear](Tool::FileJob& job) {
-                                  if (clear)
-                                  {
-                                      job.unchanged = !job.container.hasComments();
-                                      return job.container.clearComments();
-                                  }
-                                  return job.container.setComments(text);
-                              });
+        return Tool::runFiles(arguments, arguments.positional, Tool::Access::Write, [&text, clear](Tool::FileJob& job) {
+            if (clear)
+            {
+                job.unchanged = !job.container.hasComments();
+                return job.container.clearComments();
+            }
+            return job.container.setComments(text);
+        });
     }
 
     return Tool::runFiles(arguments, arguments.positional, Tool::Access::Read, [](Tool::FileJob& job) {
@@ -46,8 +45,8 @@ const Tool::Registration registration([] {
                                   "prints nothing (null in JSON). With --set or --clear, writes each FILE.");
     command.options = Tool::readingAndWritingOptions();
     command.options.prepend({QStringLiteral("clear"), QString(), QStringLiteral("remove the comment"), {}});
-    command.options.prepend({QStringLiteral("set"), QStringLiteral("TEXT"),
-                             QStringLiteral("store TEXT (as UTF-8) as the comment"), {}});
+    command.options.prepend(
+        {QStringLiteral("set"), QStringLiteral("TEXT"), QStringLiteral("store TEXT (as UTF-8) as the comment"), {}});
     command.needsFiles = true;
     command.exclusiveOptions = {{QStringLiteral("set"), QStringLiteral("clear")}};
     command.run = runComment;

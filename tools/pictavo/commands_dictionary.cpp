@@ -53,7 +53,9 @@ int runDictionary(const Tool::Arguments& arguments)
         if (json)
             Tool::printJson(object);
         else if (!title.isNull())
-            Tool::out() << key << '\n' << "  Title:       " << title << '\n' << "  Description: " << description << '\n';
+            Tool::out() << key << '\n'
+                        << "  Title:       " << title << '\n'
+                        << "  Description: " << description << '\n';
         Tool::out().flush();
         return rc;
     }

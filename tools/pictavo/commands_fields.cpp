@@ -16,7 +16,6 @@ namespace
 
 int runRating(const Tool::Arguments& arguments)
 {
-
     if (arguments.isSet(QStringLiteral("set")))
     {
         bool isNumber = false;
@@ -32,9 +31,9 @@ int runRating(const Tool::Arguments& arguments)
     return Tool::runFiles(arguments, arguments.positional, Tool::Access::Read, [](Tool::FileJob& job) {
         const int rating = job.container.getImageRating();
         const bool recorded = rating != Pictavo::RatingUnset;
-        job.lines << (!recorded ? QStringLiteral("none")
-                                : rating == Pictavo::RatingRejected ? QStringLiteral("-1 (rejected)")
-                                                                    : QString::number(rating));
+        job.lines << (!recorded                           ? QStringLiteral("none")
+                      : rating == Pictavo::RatingRejected ? QStringLiteral("-1 (rejected)")
+                                                          : QString::number(rating));
         job.json.insert(QStringLiteral("rating"), recorded ? QJsonValue(rating) : QJsonValue());
         return true;
     });
@@ -44,10 +43,10 @@ int runRating(const Tool::Arguments& arguments)
 
 int runLabel(const Tool::Arguments& arguments)
 {
-
     if (arguments.isSet(QStringLiteral("set")) || arguments.isSet(QStringLiteral("remove")))
     {
-        const QString label = arguments.isSet(QStringLiteral("remove")) ? QString() : arguments.value(QStringLiteral("set"));
+        const QString label =
+            arguments.isSet(QStringLiteral("remove")) ? QString() : arguments.value(QStringLiteral("set"));
         return Tool::runFiles(arguments, arguments.positional, Tool::Access::Write, [&label](Tool::FileJob& job) {
             job.unchanged = job.container.getImageColorLabel() == label
                             || (label.isEmpty() && job.container.getImageColorLabel().isNull());
@@ -96,7 +95,8 @@ int runRegions(const Tool::Arguments& arguments)
     const bool add = arguments.isSet(QStringLiteral("add"));
     for (const char* option : {"name", "type", "description"})
         if (arguments.isSet(QLatin1String(option)) && !add)
-            return Tool::usageError(arguments.command, QStringLiteral("--%1 goes with --add").arg(QLatin1String(option)));
+            return Tool::usageError(arguments.command,
+                                    QStringLiteral("--%1 goes with --add").arg(QLatin1String(option)));
 
     if (add)
     {
@@ -105,8 +105,8 @@ int runRegions(const Tool::Arguments& arguments)
             return Tool::usageError(arguments.command,
                                     QStringLiteral("--add takes X,Y,W,H: the top left corner and the size, "
                                                    "each from 0 to 1 of the stored image"));
-        region.type = arguments.isSet(QStringLiteral("type")) ? arguments.value(QStringLiteral("type"))
-                                                              : QStringLiteral("Face");
+        region.type =
+            arguments.isSet(QStringLiteral("type")) ? arguments.value(QStringLiteral("type")) : QStringLiteral("Face");
         region.name = arguments.value(QStringLiteral("name"));
         region.description = arguments.value(QStringLiteral("description"));
         return Tool::runFiles(arguments, arguments.positional, Tool::Access::Write, [&region](Tool::FileJob& job) {
@@ -140,8 +140,7 @@ int runRegions(const Tool::Arguments& arguments)
                               regions.end());
             }
             job.unchanged = regions.size() == before;
-            return job.unchanged
-                   || job.container.setImageRegions(regions, job.container.getImageRegionsDimensions())
+            return job.unchanged || job.container.setImageRegions(regions, job.container.getImageRegionsDimensions())
                    || job.fail(QStringLiteral("cannot write the regions"));
         });
     }
@@ -162,7 +161,8 @@ int runRegions(const Tool::Arguments& arguments)
             if (!region.name.isEmpty())
                 line += QLatin1String(" name=") + region.name;
             if (!region.description.isEmpty())
-                line += QLatin1String(" description=") + QString(region.description).replace(QLatin1Char('\n'), QLatin1Char(' '));
+                line += QLatin1String(" description=")
+                        + QString(region.description).replace(QLatin1Char('\n'), QLatin1Char(' '));
             job.lines << line;
             list.append(QJsonObject{
                 {QStringLiteral("x"), region.area.x()},
@@ -191,8 +191,10 @@ const Tool::Registration ratingRegistration([] {
                                   "ratings Windows writes. With --set, writes N to all of them (the percent scale\n"
                                   "as 1, 25, 50, 75, 99; a rejected picture is unrated on the scales without one).");
     command.options = Tool::readingAndWritingOptions();
-    command.options.prepend({QStringLiteral("set"), QStringLiteral("N"),
-                             QStringLiteral("write rating N: -1 (rejected), 0 (unrated), 1 to 5 stars"), {}});
+    command.options.prepend({QStringLiteral("set"),
+                             QStringLiteral("N"),
+                             QStringLiteral("write rating N: -1 (rejected), 0 (unrated), 1 to 5 stars"),
+                             {}});
     command.needsFiles = true;
     command.run = runRating;
     return command;
@@ -207,7 +209,8 @@ const Tool::Registration labelRegistration([] {
                                   "With --set, writes TEXT; with --remove, removes it.");
     command.options = Tool::readingAndWritingOptions();
     command.options.prepend({QStringLiteral("remove"), QString(), QStringLiteral("remove the label"), {}});
-    command.options.prepend({QStringLiteral("set"), QStringLiteral("TEXT"), QStringLiteral("write TEXT as the label"), {}});
+    command.options.prepend(
+        {QStringLiteral("set"), QStringLiteral("TEXT"), QStringLiteral("write TEXT as the label"), {}});
     command.needsFiles = true;
     command.exclusiveOptions = {{QStringLiteral("set"), QStringLiteral("remove")}};
     command.run = runLabel;
@@ -227,16 +230,24 @@ const Tool::Registration regionsRegistration([] {
                                   "takes region N out, or every region named NAME. Writing stores the list as\n"
                                   "MWG regions.");
     command.options = Tool::readingAndWritingOptions();
-    command.options.prepend({QStringLiteral("remove"), QStringLiteral("N|NAME"),
-                             QStringLiteral("remove region N, or the regions named NAME"), {}});
-    command.options.prepend({QStringLiteral("description"), QStringLiteral("TEXT"),
-                             QStringLiteral("with --add, the region's description"), {}});
-    command.options.prepend({QStringLiteral("type"), QStringLiteral("TYPE"),
-                             QStringLiteral("with --add, the region's type: Face (default), Pet, Focus, BarCode"), {}});
-    command.options.prepend({QStringLiteral("name"), QStringLiteral("NAME"),
-                             QStringLiteral("with --add, the person or pet shown"), {}});
-    command.options.prepend({QStringLiteral("add"), QStringLiteral("X,Y,W,H"),
-                             QStringLiteral("add a region: top left corner and size, 0 to 1 of the stored image"), {}});
+    command.options.prepend({QStringLiteral("remove"),
+                             QStringLiteral("N|NAME"),
+                             QStringLiteral("remove region N, or the regions named NAME"),
+                             {}});
+    command.options.prepend({QStringLiteral("description"),
+                             QStringLiteral("TEXT"),
+                             QStringLiteral("with --add, the region's description"),
+                             {}});
+    command.options.prepend({QStringLiteral("type"),
+                             QStringLiteral("TYPE"),
+                             QStringLiteral("with --add, the region's type: Face (default), Pet, Focus, BarCode"),
+                             {}});
+    command.options.prepend(
+        {QStringLiteral("name"), QStringLiteral("NAME"), QStringLiteral("with --add, the person or pet shown"), {}});
+    command.options.prepend({QStringLiteral("add"),
+                             QStringLiteral("X,Y,W,H"),
+                             QStringLiteral("add a region: top left corner and size, 0 to 1 of the stored image"),
+                             {}});
     command.needsFiles = true;
     command.exclusiveOptions = {{QStringLiteral("add"), QStringLiteral("remove")}};
     command.run = runRegions;

@@ -26,7 +26,6 @@ QString colorWorkSpaceName(Pictavo::ImageColorWorkSpace workspace)
 
 int runInfo(const Tool::Arguments& arguments)
 {
-
     return Tool::runFiles(arguments, arguments.positional, Tool::Access::Read, [](Tool::FileJob& job) {
         const Pictavo& container = job.container;
         const QSize size = container.getPixelSize();
@@ -45,10 +44,10 @@ int runInfo(const Tool::Arguments& arguments)
 
         job.field(QStringLiteral("MIME type"), container.getMimeType());
         job.field(QStringLiteral("Pixel size"), Tool::sizeText(size));
-        job.field(QStringLiteral("Metadata"), container.isEmpty() ? QStringLiteral("none")
-                                                                  : present.join(QLatin1String(", ")));
-        job.field(QStringLiteral("Sidecar"), sidecar + (hasSidecar ? QLatin1String(" (exists)")
-                                                                   : QLatin1String(" (none)")));
+        job.field(QStringLiteral("Metadata"),
+                  container.isEmpty() ? QStringLiteral("none") : present.join(QLatin1String(", ")));
+        job.field(QStringLiteral("Sidecar"),
+                  sidecar + (hasSidecar ? QLatin1String(" (exists)") : QLatin1String(" (none)")));
 
         job.json = QJsonObject{
             {QStringLiteral("mimeType"), container.getMimeType()},
@@ -67,7 +66,8 @@ int runInfo(const Tool::Arguments& arguments)
         const QSize dimensions = container.getImageDimensions();
         const bool hasDimensions = dimensions.width() >= 0 && dimensions.height() >= 0;
         job.field(QStringLiteral("Dimensions"), hasDimensions ? Tool::sizeText(dimensions) : QStringLiteral("none"));
-        job.json.insert(QStringLiteral("dimensions"), hasDimensions ? QJsonValue(Tool::sizeObject(dimensions)) : QJsonValue());
+        job.json.insert(QStringLiteral("dimensions"),
+                        hasDimensions ? QJsonValue(Tool::sizeObject(dimensions)) : QJsonValue());
         const Pictavo::ImageColorWorkSpace workspace = container.getImageColorWorkSpace();
         const QString workspaceName = colorWorkSpaceName(workspace);
         job.field(QStringLiteral("Colour space"), workspaceName.isNull() ? QStringLiteral("none") : workspaceName);

@@ -23,22 +23,19 @@ QStringList unite(QStringList first, const QStringList& second)
 
 bool anyIn(const QStringList& entries, const QStringList& list)
 {
-    return std::any_of(entries.begin(), entries.end(),
-                       [&list](const QString& entry) { return list.contains(entry); });
+    return std::any_of(entries.begin(), entries.end(), [&list](const QString& entry) { return list.contains(entry); });
 }
 
 bool anyMissing(const QStringList& entries, const QStringList& list)
 {
-    return std::any_of(entries.begin(), entries.end(),
-                       [&list](const QString& entry) { return !list.contains(entry); });
+    return std::any_of(entries.begin(), entries.end(), [&list](const QString& entry) { return !list.contains(entry); });
 }
 
 /// True for a keyword path: levels between "|", none of them empty.
 bool isKeywordPath(const QString& path)
 {
     const QStringList levels = path.split(QLatin1Char('|'));
-    return std::none_of(levels.begin(), levels.end(),
-                        [](const QString& level) { return level.trimmed().isEmpty(); });
+    return std::none_of(levels.begin(), levels.end(), [](const QString& level) { return level.trimmed().isEmpty(); });
 }
 
 /// keywords --hierarchical: the paths of Xmp.lr.hierarchicalSubject, the
@@ -60,8 +57,7 @@ int runHierarchicalKeywords(const Tool::Arguments& arguments, const QStringList&
         });
     }
 
-    return Tool::runFiles(arguments, arguments.positional, Tool::Access::Write,
-                          [&added, &removed](Tool::FileJob& job) {
+    return Tool::runFiles(arguments, arguments.positional, Tool::Access::Write, [&added, &removed](Tool::FileJob& job) {
         const QStringList stored = job.container.getImageHierarchicalKeywords();
         QStringList paths;
         for (const QString& path : unite(stored, added))
@@ -79,8 +75,7 @@ int runKeywords(const Tool::Arguments& arguments)
     const QStringList removed = arguments.values(QStringLiteral("remove"));
     for (const QString& keyword : added)
         if (removed.contains(keyword))
-            return Tool::usageError(arguments.command,
-                                    QStringLiteral("'%1' is both added and removed").arg(keyword));
+            return Tool::usageError(arguments.command, QStringLiteral("'%1' is both added and removed").arg(keyword));
     if (arguments.isSet(QStringLiteral("hierarchical")))
         return runHierarchicalKeywords(arguments, added, removed);
 
@@ -98,8 +93,7 @@ int runKeywords(const Tool::Arguments& arguments)
         });
     }
 
-    return Tool::runFiles(arguments, arguments.positional, Tool::Access::Write,
-                          [&added, &removed](Tool::FileJob& job) {
+    return Tool::runFiles(arguments, arguments.positional, Tool::Access::Write, [&added, &removed](Tool::FileJob& job) {
         Pictavo& container = job.container;
         // Each family is written only when it changes, so that keywords
         // kept in one family only are not copied into the other.
@@ -133,10 +127,10 @@ int runTitle(const Tool::Arguments& arguments)
     if (arguments.isSet(QStringLiteral("set")))
     {
         const QString text = arguments.value(QStringLiteral("set"));
-        return Tool::runFiles(arguments, arguments.positional, Tool::Access::Write,
-                              [&text, &language](Tool::FileJob& job) {
-            return job.container.setImageTitle(text, language) || job.fail(QStringLiteral("cannot set the title"));
-        });
+        return Tool::runFiles(
+            arguments, arguments.positional, Tool::Access::Write, [&text, &language](Tool::FileJob& job) {
+                return job.container.setImageTitle(text, language) || job.fail(QStringLiteral("cannot set the title"));
+            });
     }
 
     return Tool::runFiles(arguments, arguments.positional, Tool::Access::Read, [&language](Tool::FileJob& job) {
@@ -161,7 +155,8 @@ int runTitle(const Tool::Arguments& arguments)
                 all.insert(QStringLiteral("x-default"), job.container.getImageTitle());
             for (auto it = all.begin(); it != all.end(); ++it)
             {
-                job.lines << it.key() + QLatin1String(": ") + QString(it.value()).replace(QLatin1Char('\n'), QLatin1Char(' '));
+                job.lines << it.key() + QLatin1String(": ")
+                                 + QString(it.value()).replace(QLatin1Char('\n'), QLatin1Char(' '));
                 titles.insert(it.key(), it.value());
             }
         }
@@ -216,9 +211,11 @@ const Tool::Registration captionRegistration([] {
                                   "UTF-8, the IPTC caption cut to 2000 bytes, the other XMP languages kept), or\n"
                                   "with --lang only the XMP text in LANG; with --remove, removes them.");
     command.options = Tool::readingAndWritingOptions();
-    command.options.prepend({QStringLiteral("lang"), QStringLiteral("LANG"), QStringLiteral("the language to read or write"), {}});
+    command.options.prepend(
+        {QStringLiteral("lang"), QStringLiteral("LANG"), QStringLiteral("the language to read or write"), {}});
     command.options.prepend({QStringLiteral("remove"), QString(), QStringLiteral("remove the caption"), {}});
-    command.options.prepend({QStringLiteral("set"), QStringLiteral("TEXT"), QStringLiteral("write TEXT as the caption"), {}});
+    command.options.prepend(
+        {QStringLiteral("set"), QStringLiteral("TEXT"), QStringLiteral("write TEXT as the caption"), {}});
     command.needsFiles = true;
     command.exclusiveOptions = {{QStringLiteral("set"), QStringLiteral("remove")}};
     command.run = runCaption;
@@ -228,7 +225,8 @@ const Tool::Registration captionRegistration([] {
 const Tool::Registration keywordsRegistration([] {
     Tool::Command command;
     command.name = QStringLiteral("keywords");
-    command.synopsis = QStringLiteral("keywords [OPTIONS] FILE... [--hierarchical] [--add KEYWORD]... [--remove KEYWORD]...");
+    command.synopsis =
+        QStringLiteral("keywords [OPTIONS] FILE... [--hierarchical] [--add KEYWORD]... [--remove KEYWORD]...");
     command.summary = QStringLiteral("print or edit the keywords (IPTC and XMP together)");
     command.help = QStringLiteral("Without --add or --remove, prints the keywords of each FILE, one per line: the\n"
                                   "IPTC keywords (Iptc.Application2.Keywords) followed by the XMP keywords\n"
@@ -240,12 +238,12 @@ const Tool::Registration keywordsRegistration([] {
                                   "such as Places|France|Paris) instead; the flat keywords of both families are\n"
                                   "kept holding the last level of each path.");
     command.options = Tool::readingAndWritingOptions();
-    command.options.prepend({QStringLiteral("hierarchical"), QString(),
-                             QStringLiteral("print or edit the keyword paths (a|b|c)"), {}});
-    command.options.prepend({QStringLiteral("remove"), QStringLiteral("KEYWORD"),
-                             QStringLiteral("take KEYWORD out (repeatable)"), {}});
-    command.options.prepend({QStringLiteral("add"), QStringLiteral("KEYWORD"),
-                             QStringLiteral("add KEYWORD (repeatable)"), {}});
+    command.options.prepend(
+        {QStringLiteral("hierarchical"), QString(), QStringLiteral("print or edit the keyword paths (a|b|c)"), {}});
+    command.options.prepend(
+        {QStringLiteral("remove"), QStringLiteral("KEYWORD"), QStringLiteral("take KEYWORD out (repeatable)"), {}});
+    command.options.prepend(
+        {QStringLiteral("add"), QStringLiteral("KEYWORD"), QStringLiteral("add KEYWORD (repeatable)"), {}});
     command.needsFiles = true;
     command.run = runKeywords;
     return command;
@@ -263,8 +261,10 @@ const Tool::Registration titleRegistration([] {
                                   "--lang) and keeps the other languages; the default one goes to IPTC as well\n"
                                   "(cut to 64 bytes).");
     command.options = Tool::readingAndWritingOptions();
-    command.options.prepend({QStringLiteral("set"), QStringLiteral("TEXT"), QStringLiteral("write TEXT as the title"), {}});
-    command.options.prepend({QStringLiteral("lang"), QStringLiteral("LANG"), QStringLiteral("the language to read or write"), {}});
+    command.options.prepend(
+        {QStringLiteral("set"), QStringLiteral("TEXT"), QStringLiteral("write TEXT as the title"), {}});
+    command.options.prepend(
+        {QStringLiteral("lang"), QStringLiteral("LANG"), QStringLiteral("the language to read or write"), {}});
     command.needsFiles = true;
     command.run = runTitle;
     return command;

@@ -86,8 +86,9 @@ int runThumbnail(const Tool::Arguments& arguments)
     {
         const QImage thumbnail(arguments.value(QStringLiteral("set")));
         if (thumbnail.isNull())
-            return Tool::usageError(arguments.command, QStringLiteral("cannot read the image '%1'")
-                                                           .arg(arguments.value(QStringLiteral("set"))));
+            return Tool::usageError(
+                arguments.command,
+                QStringLiteral("cannot read the image '%1'").arg(arguments.value(QStringLiteral("set"))));
         return Tool::runFiles(arguments, files, Tool::Access::Write, [&thumbnail](Tool::FileJob& job) {
             return job.container.setExifThumbnail(thumbnail) || job.fail(QStringLiteral("cannot set the thumbnail"));
         });
@@ -103,7 +104,8 @@ int runThumbnail(const Tool::Arguments& arguments)
     const bool upright = arguments.isSet(QStringLiteral("upright"));
     return Tool::runFiles(arguments, files, Tool::Access::Read, [&](Tool::FileJob& job) {
         const QImage thumbnail = job.container.getExifThumbnail(upright);
-        job.json.insert(QStringLiteral("thumbnail"), thumbnail.isNull() ? QJsonValue() : Tool::sizeObject(thumbnail.size()));
+        job.json.insert(QStringLiteral("thumbnail"),
+                        thumbnail.isNull() ? QJsonValue() : Tool::sizeObject(thumbnail.size()));
         if (thumbnail.isNull())
         {
             job.field(QStringLiteral("Thumbnail"), QStringLiteral("none"));
@@ -146,13 +148,17 @@ int runPreviews(const Tool::Arguments& arguments)
                 {QStringLiteral("height"), previews.height(i)},
             };
             job.lines << QStringLiteral("%1: %2 (%3), %4 bytes, %5 x %6")
-                             .arg(i).arg(previews.mimeType(i), previews.fileExtension(i))
-                             .arg(previews.dataSize(i)).arg(previews.width(i)).arg(previews.height(i));
+                             .arg(i)
+                             .arg(previews.mimeType(i), previews.fileExtension(i))
+                             .arg(previews.dataSize(i))
+                             .arg(previews.width(i))
+                             .arg(previews.height(i));
             if (!directory.isNull())
             {
                 const QString path = QDir(directory).filePath(QStringLiteral("%1-preview%2%3")
                                                                   .arg(QFileInfo(job.file).fileName())
-                                                                  .arg(i).arg(previews.fileExtension(i)));
+                                                                  .arg(i)
+                                                                  .arg(previews.fileExtension(i)));
                 const QByteArray bytes = previews.data(i);
                 QString why;
                 if (written.contains(path))
@@ -178,7 +184,8 @@ int runPreviews(const Tool::Arguments& arguments)
 const Tool::Registration thumbnailRegistration([] {
     Tool::Command command;
     command.name = QStringLiteral("thumbnail");
-    command.synopsis = QStringLiteral("thumbnail [OPTIONS] FILE... [--extract OUT [--upright] | --set IMAGE | --remove]");
+    command.synopsis =
+        QStringLiteral("thumbnail [OPTIONS] FILE... [--extract OUT [--upright] | --set IMAGE | --remove]");
     command.summary = QStringLiteral("show, extract, replace or remove the Exif thumbnail");
     command.help = QStringLiteral("Prints the pixel size of each FILE's Exif thumbnail. --extract writes it to OUT\n"
                                   "(a directory when several files are given: FILE-thumbnail.jpg inside), with\n"
@@ -186,9 +193,12 @@ const Tool::Registration thumbnailRegistration([] {
                                   "thumbnail (as a JPEG) and --remove takes it out; both write each FILE.");
     command.options = Tool::readingAndWritingOptions();
     command.options.prepend({QStringLiteral("remove"), QString(), QStringLiteral("remove the thumbnail"), {}});
-    command.options.prepend({QStringLiteral("set"), QStringLiteral("IMAGE"), QStringLiteral("store IMAGE as the thumbnail"), {}});
-    command.options.prepend({QStringLiteral("upright"), QString(), QStringLiteral("turn the extracted thumbnail upright"), {}});
-    command.options.prepend({QStringLiteral("extract"), QStringLiteral("OUT"), QStringLiteral("write the thumbnail to OUT"), {}});
+    command.options.prepend(
+        {QStringLiteral("set"), QStringLiteral("IMAGE"), QStringLiteral("store IMAGE as the thumbnail"), {}});
+    command.options.prepend(
+        {QStringLiteral("upright"), QString(), QStringLiteral("turn the extracted thumbnail upright"), {}});
+    command.options.prepend(
+        {QStringLiteral("extract"), QStringLiteral("OUT"), QStringLiteral("write the thumbnail to OUT"), {}});
     command.needsFiles = true;
     command.exclusiveOptions = {{QStringLiteral("extract"), QStringLiteral("set"), QStringLiteral("remove")}};
     command.run = runThumbnail;
@@ -207,9 +217,10 @@ const Tool::Registration previewsRegistration([] {
                                   "replaces the entry itself (a link is removed, not written through). Two\n"
                                   "FILEs of one name would write the same files: the later one fails.");
     command.options = Tool::readingOptions();
-    command.options.prepend({QStringLiteral("force"), QString(),
-                             QStringLiteral("with --extract, replace files that are there"), {}});
-    command.options.prepend({QStringLiteral("extract"), QStringLiteral("DIR"), QStringLiteral("write the previews into DIR"), {}});
+    command.options.prepend(
+        {QStringLiteral("force"), QString(), QStringLiteral("with --extract, replace files that are there"), {}});
+    command.options.prepend(
+        {QStringLiteral("extract"), QStringLiteral("DIR"), QStringLiteral("write the previews into DIR"), {}});
     command.needsFiles = true;
     command.run = runPreviews;
     return command;

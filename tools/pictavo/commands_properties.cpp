@@ -36,8 +36,8 @@ QString dateTimeText(const QDateTime& dateTime)
 /// lie once upright. Null outside 1 to 8.
 QString orientationName(int orientation)
 {
-    static const char* const names[] = {"top, left",  "top, right", "bottom, right", "bottom, left",
-                                        "left, top",  "right, top", "right, bottom", "left, bottom"};
+    static const char* const names[] = {"top, left", "top, right", "bottom, right", "bottom, left",
+                                        "left, top", "right, top", "right, bottom", "left, bottom"};
     if (orientation < Pictavo::OrientationTopLeft || orientation > Pictavo::OrientationLeftBottom)
         return QString();
     return QLatin1String(names[orientation - 1]);
@@ -68,9 +68,9 @@ int runDate(const Tool::Arguments& arguments)
                                     QStringLiteral("'%1' is not an ISO 8601 date and time").arg(text));
         return Tool::runFiles(arguments, arguments.positional, Tool::Access::Write,
                               [&dateTime, digitized](Tool::FileJob& job) {
-            return job.container.setImageDateTime(dateTime, digitized)
-                   || job.fail(QStringLiteral("cannot set the date and time"));
-        });
+                                  return job.container.setImageDateTime(dateTime, digitized)
+                                         || job.fail(QStringLiteral("cannot set the date and time"));
+                              });
     }
     if (digitized)
         return Tool::usageError(arguments.command, QStringLiteral("--digitized goes with --set"));
@@ -94,7 +94,7 @@ RotationMatrix::TransformationAction requestedAction(const Tool::Arguments& argu
     if (rotate == QLatin1String("270"))
         return RotationMatrix::Turn270Clockwise;
     return arguments.value(QStringLiteral("flip")) == QLatin1String("horizontal") ? RotationMatrix::MirrorLeftRight
-                                                                                 : RotationMatrix::MirrorTopBottom;
+                                                                                  : RotationMatrix::MirrorTopBottom;
 }
 
 int runOrientation(const Tool::Arguments& arguments)
@@ -228,10 +228,10 @@ const Tool::Registration dateRegistration([] {
                                   "writes it to every Exif, XMP and IPTC creation tag, the offset included;\n"
                                   "--digitized writes it to the digitization tags too.");
     command.options = Tool::readingAndWritingOptions();
-    command.options.prepend({QStringLiteral("digitized"), QString(),
-                             QStringLiteral("with --set, also write the digitization time"), {}});
-    command.options.prepend({QStringLiteral("set"), QStringLiteral("ISO-8601"),
-                             QStringLiteral("write this date and time"), {}});
+    command.options.prepend(
+        {QStringLiteral("digitized"), QString(), QStringLiteral("with --set, also write the digitization time"), {}});
+    command.options.prepend(
+        {QStringLiteral("set"), QStringLiteral("ISO-8601"), QStringLiteral("write this date and time"), {}});
     command.needsFiles = true;
     command.run = runDate;
     return command;
@@ -247,14 +247,16 @@ const Tool::Registration orientationRegistration([] {
                                   "shown, composed with its current orientation. Only the tags change, never\n"
                                   "the pixels; the thumbnail's orientation is carried along.");
     command.options = Tool::readingAndWritingOptions();
-    command.options.prepend({QStringLiteral("flip"), QStringLiteral("DIRECTION"),
+    command.options.prepend({QStringLiteral("flip"),
+                             QStringLiteral("DIRECTION"),
                              QStringLiteral("mirror the shown picture: horizontal or vertical"),
                              {QStringLiteral("horizontal"), QStringLiteral("vertical")}});
-    command.options.prepend({QStringLiteral("rotate"), QStringLiteral("DEGREES"),
+    command.options.prepend({QStringLiteral("rotate"),
+                             QStringLiteral("DEGREES"),
                              QStringLiteral("turn the shown picture clockwise: 90, 180 or 270"),
                              {QStringLiteral("90"), QStringLiteral("180"), QStringLiteral("270")}});
-    command.options.prepend({QStringLiteral("set"), QStringLiteral("N"),
-                             QStringLiteral("write orientation N (1 to 8)"), {}});
+    command.options.prepend(
+        {QStringLiteral("set"), QStringLiteral("N"), QStringLiteral("write orientation N (1 to 8)"), {}});
     command.needsFiles = true;
     command.exclusiveOptions = {{QStringLiteral("set"), QStringLiteral("rotate"), QStringLiteral("flip")}};
     command.run = runOrientation;
@@ -273,8 +275,10 @@ const Tool::Registration gpsRegistration([] {
                                   "processing method MANUAL); with --remove, removes them all.");
     command.options = Tool::readingAndWritingOptions();
     command.options.prepend({QStringLiteral("remove"), QString(), QStringLiteral("remove the GPS position"), {}});
-    command.options.prepend({QStringLiteral("set"), QStringLiteral("LAT,LON[,ALT]"),
-                             QStringLiteral("write this position (decimal degrees, metres)"), {}});
+    command.options.prepend({QStringLiteral("set"),
+                             QStringLiteral("LAT,LON[,ALT]"),
+                             QStringLiteral("write this position (decimal degrees, metres)"),
+                             {}});
     command.needsFiles = true;
     command.exclusiveOptions = {{QStringLiteral("set"), QStringLiteral("remove")}};
     command.run = runGPS;
@@ -302,8 +306,9 @@ void addOrientationFields(FileJob& job)
     const QString name = orientationName(orientation);
     const bool recorded = orientation != Pictavo::OrientationUnspecified;
     job.field(QStringLiteral("Orientation"),
-              !recorded ? QStringLiteral("none")
-                        : QStringLiteral("%1 (%2)").arg(orientation).arg(name.isNull() ? QStringLiteral("unknown") : name));
+              !recorded
+                  ? QStringLiteral("none")
+                  : QStringLiteral("%1 (%2)").arg(orientation).arg(name.isNull() ? QStringLiteral("unknown") : name));
     job.json.insert(QStringLiteral("orientation"), recorded ? QJsonValue(orientation) : QJsonValue());
     job.json.insert(QStringLiteral("orientationName"), textOrNull(name));
 }
@@ -321,11 +326,10 @@ void addGPSFields(FileJob& job)
     const QString longitudeText = container.getGPSLongitudeString();
 
     job.field(QStringLiteral("GPS position"),
-              hasLatitude && hasLongitude
-                  ? QStringLiteral("%1, %2 (%3 %4)")
-                        .arg(QString::number(latitude, 'f', 6), QString::number(longitude, 'f', 6),
-                             latitudeText, longitudeText)
-                  : QStringLiteral("none"));
+              hasLatitude && hasLongitude ? QStringLiteral("%1, %2 (%3 %4)")
+                                                .arg(QString::number(latitude, 'f', 6),
+                                                     QString::number(longitude, 'f', 6), latitudeText, longitudeText)
+                                          : QStringLiteral("none"));
     job.field(QStringLiteral("GPS altitude"),
               hasAltitude ? QString::number(altitude, 'g', 10) + QLatin1String(" m") : QStringLiteral("none"));
 
@@ -335,12 +339,12 @@ void addGPSFields(FileJob& job)
         return;
     }
     job.json.insert(QStringLiteral("gps"), QJsonObject{
-        {QStringLiteral("latitude"), numberOrNull(hasLatitude, latitude)},
-        {QStringLiteral("longitude"), numberOrNull(hasLongitude, longitude)},
-        {QStringLiteral("latitudeString"), textOrNull(latitudeText)},
-        {QStringLiteral("longitudeString"), textOrNull(longitudeText)},
-        {QStringLiteral("altitude"), numberOrNull(hasAltitude, altitude)},
-    });
+                                               {QStringLiteral("latitude"), numberOrNull(hasLatitude, latitude)},
+                                               {QStringLiteral("longitude"), numberOrNull(hasLongitude, longitude)},
+                                               {QStringLiteral("latitudeString"), textOrNull(latitudeText)},
+                                               {QStringLiteral("longitudeString"), textOrNull(longitudeText)},
+                                               {QStringLiteral("altitude"), numberOrNull(hasAltitude, altitude)},
+                                           });
 }
 
 } // namespace Tool

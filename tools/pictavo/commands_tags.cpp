@@ -113,8 +113,8 @@ int keysAndFiles(const Tool::Arguments& arguments, bool assignments, QStringList
     if (files->isEmpty())
         return Tool::noFileGiven(arguments);
     if (keys->isEmpty())
-        return Tool::usageError(arguments.command, assignments ? QStringLiteral("no KEY=VALUE given")
-                                                               : QStringLiteral("no KEY given"));
+        return Tool::usageError(arguments.command,
+                                assignments ? QStringLiteral("no KEY=VALUE given") : QStringLiteral("no KEY given"));
     return Tool::ExitOk;
 }
 
@@ -244,10 +244,14 @@ const Tool::Registration tagsRegistration([] {
     command.options << Tool::Option{QStringLiteral("exif"), QString(), QStringLiteral("list the Exif tags"), {}}
                     << Tool::Option{QStringLiteral("iptc"), QString(), QStringLiteral("list the IPTC datasets"), {}}
                     << Tool::Option{QStringLiteral("xmp"), QString(), QStringLiteral("list the XMP properties"), {}}
-                    << Tool::Option{QStringLiteral("group"), QStringLiteral("GROUP"),
-                                    QStringLiteral("only tags of GROUP (repeatable)"), {}}
-                    << Tool::Option{QStringLiteral("invert"), QString(),
-                                    QStringLiteral("only tags of the groups not given"), {}};
+                    << Tool::Option{QStringLiteral("group"),
+                                    QStringLiteral("GROUP"),
+                                    QStringLiteral("only tags of GROUP (repeatable)"),
+                                    {}}
+                    << Tool::Option{QStringLiteral("invert"),
+                                    QString(),
+                                    QStringLiteral("only tags of the groups not given"),
+                                    {}};
     command.needsFiles = true;
     command.run = runTags;
     return command;

@@ -40,14 +40,15 @@ QTextStream& err()
 
 Option jsonOption()
 {
-    return {QStringLiteral("json"), QString(),
-            QStringLiteral("print one JSON array with one object per file"), {}};
+    return {QStringLiteral("json"), QString(), QStringLiteral("print one JSON array with one object per file"), {}};
 }
 
 Option readSidecarOption()
 {
-    return {QStringLiteral("read-sidecar"), QString(),
-            QStringLiteral("also read the XMP sidecar (FILE.xmp) and merge it"), {}};
+    return {QStringLiteral("read-sidecar"),
+            QString(),
+            QStringLiteral("also read the XMP sidecar (FILE.xmp) and merge it"),
+            {}};
 }
 
 QList<Option> readingOptions()
@@ -58,17 +59,18 @@ QList<Option> readingOptions()
 QList<Option> writingOptions()
 {
     return {
-        {QStringLiteral("mode"), QStringLiteral("MODE"),
+        {QStringLiteral("mode"),
+         QStringLiteral("MODE"),
          QStringLiteral("where to write: image (default), sidecar, both, or fallback\n"
                         "(the image, else the sidecar when the image cannot be written;\n"
                         "the sidecar also takes what the image's format cannot hold)"),
-         {QStringLiteral("image"), QStringLiteral("sidecar"), QStringLiteral("both"),
-          QStringLiteral("fallback")}},
+         {QStringLiteral("image"), QStringLiteral("sidecar"), QStringLiteral("both"), QStringLiteral("fallback")}},
         readSidecarOption(),
-        {QStringLiteral("allow-raw"), QString(),
-         QStringLiteral("allow writing into TIFF-based RAW files"), {}},
-        {QStringLiteral("touch"), QString(),
-         QStringLiteral("let the file's modification time change (kept by default)"), {}},
+        {QStringLiteral("allow-raw"), QString(), QStringLiteral("allow writing into TIFF-based RAW files"), {}},
+        {QStringLiteral("touch"),
+         QString(),
+         QStringLiteral("let the file's modification time change (kept by default)"),
+         {}},
     };
 }
 
@@ -84,20 +86,18 @@ void configure(Pictavo& container, const Arguments& arguments)
     container.setUseXMPSidecar4Reading(arguments.isSet(QStringLiteral("read-sidecar")));
     container.setWriteRawFiles(arguments.isSet(QStringLiteral("allow-raw")));
     container.setUpdateFileTimeStamp(arguments.isSet(QStringLiteral("touch")));
-    static const QStringList modes = {QStringLiteral("image"), QStringLiteral("sidecar"),
-                                      QStringLiteral("both"), QStringLiteral("fallback")};
+    static const QStringList modes = {QStringLiteral("image"), QStringLiteral("sidecar"), QStringLiteral("both"),
+                                      QStringLiteral("fallback")};
     const QString mode = arguments.value(QStringLiteral("mode"));
     // The order of the names is the order of Pictavo::WritingMode.
-    container.setMetadataWritingMode(mode.isNull() ? Pictavo::ImageOnly
-                                                   : static_cast<int>(modes.indexOf(mode)));
+    container.setMetadataWritingMode(mode.isNull() ? Pictavo::ImageOnly : static_cast<int>(modes.indexOf(mode)));
 }
 
 // ---- keys ----
 
 bool looksLikeKey(const QString& text)
 {
-    static const QRegularExpression pattern(
-        QStringLiteral("^(Exif|Iptc|Xmp)\\.[A-Za-z0-9_-]+\\.[^./\\\\=][^=]*$"));
+    static const QRegularExpression pattern(QStringLiteral("^(Exif|Iptc|Xmp)\\.[A-Za-z0-9_-]+\\.[^./\\\\=][^=]*$"));
     return pattern.match(text).hasMatch();
 }
 
@@ -108,8 +108,7 @@ Family familyOf(const QString& key)
     return key.startsWith(QLatin1String("Iptc.")) ? Family::Iptc : Family::Xmp;
 }
 
-void splitKeysAndFiles(const Arguments& arguments, bool assignments, QStringList* keys,
-                       QStringList* files)
+void splitKeysAndFiles(const Arguments& arguments, bool assignments, QStringList* keys, QStringList* files)
 {
     for (int i = 0; i < arguments.positional.size(); ++i)
     {
@@ -131,8 +130,7 @@ void splitKeysAndFiles(const Arguments& arguments, bool assignments, QStringList
 
 void printJson(const QJsonValue& value)
 {
-    const QJsonDocument document = value.isArray() ? QJsonDocument(value.toArray())
-                                                   : QJsonDocument(value.toObject());
+    const QJsonDocument document = value.isArray() ? QJsonDocument(value.toArray()) : QJsonDocument(value.toObject());
     out() << QString::fromUtf8(document.toJson(QJsonDocument::Indented));
     out().flush();
 }

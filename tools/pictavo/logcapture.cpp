@@ -40,10 +40,7 @@ void captureHandler(QtMsgType type, const QMessageLogContext& context, const QSt
 
 struct CaptureInstaller
 {
-    CaptureInstaller()
-    {
-        previousHandler() = qInstallMessageHandler(captureHandler);
-    }
+    CaptureInstaller() { previousHandler() = qInstallMessageHandler(captureHandler); }
 };
 const CaptureInstaller captureInstaller;
 

@@ -155,8 +155,9 @@ bool parse(const Tool::Command& command, const QStringList& words, Tool::Argumen
         }
         if (!option->choices.isEmpty() && !option->choices.contains(value))
         {
-            Tool::usageError(command.name, QStringLiteral("option '--%1' takes one of: %2")
-                                               .arg(name, option->choices.join(QLatin1String(", "))));
+            Tool::usageError(
+                command.name,
+                QStringLiteral("option '--%1' takes one of: %2").arg(name, option->choices.join(QLatin1String(", "))));
             return false;
         }
         arguments->options[name].append(value);

@@ -48,8 +48,9 @@ int readSequence(const uchar* p, int n, uint* codePoint)
         const uchar byte = p[i];
         if ((byte & 0xC0) != 0x80)
             return -1;
-        if (i == 1 && ((lead == 0xE0 && byte < 0xA0) || (lead == 0xED && byte > 0x9F)
-                       || (lead == 0xF0 && byte < 0x90) || (lead == 0xF4 && byte > 0x8F)))
+        if (i == 1
+            && ((lead == 0xE0 && byte < 0xA0) || (lead == 0xED && byte > 0x9F) || (lead == 0xF0 && byte < 0x90)
+                || (lead == 0xF4 && byte > 0x8F)))
             return -1;
         value = (value << 6) | (byte & 0x3F);
     }
@@ -169,7 +170,7 @@ void keepFileNameBytes()
 {
     const QTextCodec* locale = QTextCodec::codecForLocale();
     if (locale && locale->mibEnum() == 106)
-        QTextCodec::setCodecForLocale(new ByteKeepingUtf8Codec);   // owned by Qt's codec list
+        QTextCodec::setCodecForLocale(new ByteKeepingUtf8Codec); // owned by Qt's codec list
 }
 
 QString printable(const QString& text)
@@ -205,7 +206,7 @@ QString printable(const QString& text)
         }
         else if (unit >= 0xDC80 && unit <= 0xDCFF)
         {
-            shown += QLatin1String("\\x") + hex(unit - 0xDC00u, 2);   // a byte of a name that is no UTF-8
+            shown += QLatin1String("\\x") + hex(unit - 0xDC00u, 2); // a byte of a name that is no UTF-8
         }
         else
         {

@@ -45,8 +45,7 @@ Registration::Registration(Command command)
 
 const QList<Command>& commands()
 {
-    std::sort(registry().begin(), registry().end(),
-              [](const Command& a, const Command& b) { return a.name < b.name; });
+    std::sort(registry().begin(), registry().end(), [](const Command& a, const Command& b) { return a.name < b.name; });
     return registry();
 }
 
@@ -60,8 +59,7 @@ const Command* findCommand(const QString& name)
 
 int usageError(const QString& command, const QString& message)
 {
-    err() << "pictavo " << command << ": " << message << '\n'
-          << "Try 'pictavo help " << command << "'.\n";
+    err() << "pictavo " << command << ": " << message << '\n' << "Try 'pictavo help " << command << "'.\n";
     err().flush();
     return ExitUsage;
 }

@@ -19,10 +19,7 @@ namespace
 class Progress
 {
 public:
-    explicit Progress(int total)
-        : m_shown(total > 1 && isatty(STDERR_FILENO)), m_total(total)
-    {
-    }
+    explicit Progress(int total) : m_shown(total > 1 && isatty(STDERR_FILENO)), m_total(total) {}
     ~Progress() { clear(); }
 
     void show(int index, const QString& file)
