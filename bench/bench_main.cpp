@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The benchmark binary: the scan of the data set through the library and
 // through the raw engine (same files, same run, checksums compared), their peak
 // memory in separate child processes, and the per-operation benchmarks of

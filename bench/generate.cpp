@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Writes the benchmark data set: N camera-like JPEGs with the metadata a photo
 // collection really holds (about 60 Exif tags, a maker note, an Exif
 // thumbnail, IPTC keywords, XMP keywords, a lang-alt title, dates and GPS in

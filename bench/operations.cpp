@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Per-operation costs on a loaded container, each beside what the raw engine
 // pays for the same step, and how getters and the detach grow with the
 // number of entries of a family (10 to 10,000 Exif and XMP entries).

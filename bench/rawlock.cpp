@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The raw side's XMP lock. The engine decodes XMP inside an image read, where
 // a caller cannot put a lock around the decoding alone, so this binary
 // defines the engine's XmpParser::decode and encode itself: an executable's

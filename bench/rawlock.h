@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 // The raw side of the threaded scan holds a lock around the engine's XMP

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The scan through the library's public interface, as a photo manager calls it:
 // one composite getter per property, then the keyword lists, the caption and
 // the Exif data list.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The scan through the raw engine, written as a careful application would:
 // one image object, every family read in place and walked once (the datums a
 // property needs are picked out by IFD and tag, XMP prefix and property name,

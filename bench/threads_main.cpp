@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The threaded scan: the files of the data set shared out over N threads
 // (one atomic job counter, each thread takes the next file), N = 1, 2, 4, ...
 // up to the machine's cores, through the library and through the raw engine

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 // The Exif comment decoder shared by the comment, Exif and XMP accessors;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The engine's write of an image, with the rules of core/consistency_p.h
 // applied before and after it.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The container: construction, copying, the shared snapshot and the settings.
 
 #include "core/pictavo_p.h"

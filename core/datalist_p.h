@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 // The printable data lists of the Exif, IPTC and XMP families share one shape:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Diagnostics shared by every operation: the logging category, the failure
 // report lines and the engine's log handler.
 

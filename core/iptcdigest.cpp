@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The IPTC digest (Photoshop image resource 0x0425: the MD5 of the IPTC
 // block) kept current. Readers compare it with the IPTC they find to tell
 // whether the XMP was written together with that IPTC; the engine copies the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Filling a container: loading from a file, from memory or from a device, and
 // the merge of an XMP sidecar over the image's own metadata. Which sidecar
 // belongs to an image is said in core/sidecars.cpp.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Write capability probes: whether the engine can write a family into a file's
 // format, asked of the opened file without reading its metadata.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 // Every difference between Qt 5.15 and Qt 6 that the library's sources meet

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The tags the Exif standard requires of each directory, added when a write
 // creates that directory, with the values other writers give them. A
 // directory the file already had is left as it is, even where it lacks some

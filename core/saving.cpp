@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Saving: the writing modes, the refusals (read-only targets, TIFF-based RAW
 // files, files that are not regular files), the copy of the snapshot into the
 // engine image, the sidecar's XMP and the replacement of the files on disk.

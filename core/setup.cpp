@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Library set-up: the engine's XMP toolkit, the extra namespaces, versions.
 
 #include "core/pictavo_p.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Sidecar naming: the one place that says which sidecar belongs to an image,
 // for loading and saving alike.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The library's text rules: see core/text_p.h.
 
 #include "core/text_p.h"

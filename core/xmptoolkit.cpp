@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The XMP toolkit lock (see xmptoolkit_p.h for what it protects and why).
 //
 // The engine decodes a file's XMP inside Image::readMetadata and encodes it

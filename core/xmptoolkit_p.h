@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 // The engine's XMP toolkit is not thread-safe, and neither is the engine's

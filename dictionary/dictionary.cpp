@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The tag dictionary: titles, descriptions and lists of the tags the engine's
 // own tables know. Nothing here touches a container's metadata.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The Exif family: the block as a whole, single tags read and written by key
 // as text, integers, rationals, raw bytes and variants, the caption, and the
 // printable list of every tag.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The IPTC members of the container: the block as a whole, single datasets by
 // key, the repeatable string lists and the printable data list.
 //

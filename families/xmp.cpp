@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The XMP members: the packet, simple properties by key, language
 // alternatives, arrays and the keyword lists, typed values and the data list.
 // Text crosses the engine as UTF-8; every property key is parsed by the engine.

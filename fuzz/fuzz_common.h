@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 // Start-up shared by the fuzz targets: the engine set up once, and the

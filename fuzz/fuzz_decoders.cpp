@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The block decoders setExif(), setIptc() and setXmp(). The first byte picks
 // the decoder, the rest is its input; what was decoded is read back, encoded
 // and decoded once more.

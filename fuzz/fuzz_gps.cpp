@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The GPS text parsers, on the input read as UTF-8; what parses is converted
 // back. The first eight bytes, read as a double, also go through the numeric
 // conversions.

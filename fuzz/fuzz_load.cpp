@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Loading from bytes, then every reading operation of the container.
 
 #include "fuzz/fuzz_common.h"

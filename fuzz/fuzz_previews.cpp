@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // PictavoPreviews from bytes: every operation, for every index and past both
 // ends.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Writes the fuzz targets' seed corpus from generated files:
 //   pictavo_fuzz_seeds OUTPUT_DIR
 // makes OUTPUT_DIR/fuzz_load and OUTPUT_DIR/fuzz_previews (whole files of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The orientation algebra: integer 2x2 matrices for mirrorings and quarter
 // turns, their action lists, Exif orientation codes and Qt transforms.
 

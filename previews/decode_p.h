@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 // Decoding the pictures that files carry (Exif thumbnails, the IPTC preview,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The preview image stored in the IPTC block.
 
 #include "core/pictavo_p.h"

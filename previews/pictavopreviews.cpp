@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The preview images embedded in a file or buffer, through the engine's
 // preview manager.
 

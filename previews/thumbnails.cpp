@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The Exif thumbnail and the TIFF sub-image thumbnail, kept in the container's
 // Exif data until saving writes them.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The date and time a picture was taken, and when it was digitized. Cameras
 // and applications record them in many places across Exif, XMP (the video
 // properties included) and IPTC; the readers take the first usable one in a

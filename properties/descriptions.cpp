@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The title and the description, each held by XMP (a language alternative),
 // IPTC and, for the description, Exif. Reading follows the Metadata Working
 // Group's guidelines: Exif first when it holds text (it has no checksum, so a

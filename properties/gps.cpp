@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The GPS position in Exif (the GPSInfo directory) and XMP (the Exif
 // schema's GPS properties). Readers prefer XMP and fall back to Exif; the
 // writer clears every GPS tag of both families and writes a fresh,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Conversions between the three forms of a GPS coordinate (signed decimal
 // degrees, the Exif triple of rationals with a direction letter, the XMP
 // coordinate text) and the two double-to-rational conversions. Pure functions:

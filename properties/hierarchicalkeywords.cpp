@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Hierarchical keywords ("Places|France|Paris") in the Lightroom schema's
 // Bag, the form photo managers exchange them in. The flat keywords of XMP and
 // IPTC are kept holding the leaves, since programs that know no hierarchy

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Three composite properties: the pixel dimensions the metadata records,
 // the colour workspace, and the identity of the program that last wrote the
 // metadata. Readers consult Exif first and XMP after it; setters write every

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The image orientation: read from the first of XMP, two camera maker-note
 // tags and the Exif main image; written to Exif and XMP at once, with the
 // maker-note rotations that would contradict it removed and the Exif

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The star rating and the colour label. The rating is kept on three scales:
 // XMP's own (-1 rejected, 0 unrated, 1 to 5 stars), the Exif stars (0 to 5)
 // and the percent scale of the Exif percent tag and Microsoft's photo schema,

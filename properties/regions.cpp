@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Regions of the picture (faces, pets, focus areas): the MWG region schema,
 // read and written, and Microsoft's People schema, read when there is no MWG
 // list. The engine holds XMP structures as flat properties whose keys spell

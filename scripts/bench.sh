@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Installs what is missing (Google Benchmark, and valgrind for the instruction
 # counts), builds the benchmarks in release mode into BUILD_DIR (default
 # build-bench/), generates the data set once (BENCH_FILES JPEGs, default 1000,

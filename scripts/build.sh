@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Configures and builds into BUILD_DIR (default build/). Extra arguments go to
 # the configure step. Re-running it only rebuilds what changed.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Installs the Debian packages a build needs, only those that are missing.
 # Usage: scripts/deps.sh [configure-argument...] [extra-package...]
 # Configure arguments (-D...) choose the Qt packages: Qt 6 and its text

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Writes the fuzz targets' seed corpus from generated files (JPEG, PNG, TIFF
 # and XMP sidecars carrying Exif with a thumbnail, IPTC, XMP and a comment,
 # and the blocks decoded from them), one folder per target.

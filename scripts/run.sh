@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Quick start: installs what is missing, builds, and runs the pictavo tool on
 # IMAGE, or on a sample image with metadata that it generates.
 # Usage: scripts/run.sh [IMAGE]

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Builds the library and its tests against Exiv2 0.28 and runs the tests.
 #
 # Debian 12 ships Exiv2 0.27; 0.28 comes from Debian 13's packages, unpacked

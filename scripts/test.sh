@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Installs what is missing, builds, and runs every test with CTest.
 # BUILD_DIR picks the build folder; extra arguments go to the configure step
 # (for example -DCMAKE_CXX_FLAGS=-fsanitize=address).

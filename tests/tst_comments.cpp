@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The file comment and the language-prefix splitter.
 
 #include "testsupport.h"

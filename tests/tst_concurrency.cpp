@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Concurrent use: threads that each load, edit and save their own files, and
 // containers on several threads that start from one shared snapshot. Run
 // under ThreadSanitizer by the CI script; without it the test still checks

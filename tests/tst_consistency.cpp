@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Files stay consistent with themselves after a write: the Exif directories
 // a write creates get the tags the Exif standard requires, directories the
 // file had are left alone, and the Photoshop IPTC digest follows the IPTC.

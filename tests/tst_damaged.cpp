@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Damaged input: every truncation and a set of byte-changed variants of
 // generated JPEG, PNG, TIFF and XMP sidecar files, each carrying Exif (with a
 // thumbnail), IPTC, XMP and a comment where its format allows, go through

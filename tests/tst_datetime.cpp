@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Date and time: which of the Exif, XMP and IPTC sources decides, the
 // digitization fall-back, the forms written to each family, and saved files
 // as the library, ExifTool and the exiv2 tool read them.

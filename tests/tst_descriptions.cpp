@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Title and description across Exif, IPTC and XMP: the reading order of the
 // Metadata Working Group's guidelines, language alternatives kept on write,
 // IPTC limits, and files as ExifTool (its MWG tags) and the exiv2 tool read

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Images that are not plain files: loading from a device (random access and
 // sequential), saving into image bytes and into a device, read back by the
 // outside readers; the refusals and failures with their errorString().

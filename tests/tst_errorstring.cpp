@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // errorString(): the caller's reason beside the report lines, for setters
 // whose text the engine cannot read, for engine errors caught by the guard
 // and for loading; when it is set and when it is cleared.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Exif block and tag access: encoding and decoding the block, the tag setters
 // and getters, their failure reports and the program-id hook.
 

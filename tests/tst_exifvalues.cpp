@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Exif typed values, the caption and the printable list of Exif tags.
 
 #include "exiffixtures.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The container frame: set-up, diagnostics, snapshot sharing, sidecar naming
 // and loading.
 

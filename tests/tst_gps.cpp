@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // GPS position access: which of XMP and Exif decides, the malformed values
 // passed over, the exact tags written, removal, and saved files as ExifTool
 // and the exiv2 tool read them.

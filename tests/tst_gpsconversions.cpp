@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Conversions between decimal degrees, Exif rational triples and XMP
 // coordinate text, and the double-to-rational conversions. Hostile doubles
 // (tiny, denormal, huge, NaN, infinite) and hostile text must give defined,

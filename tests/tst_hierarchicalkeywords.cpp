@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Hierarchical keywords and the flat keywords kept holding their leaves, and
 // files as ExifTool reads them.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Dimensions, colour workspace and program identity: which source decides,
 // the decision rules of the colour workspace, what the setters write, and
 // saved files as ExifTool reads them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // IPTC block, single datasets and the UTF-8 character-set rule.
 
 #include "iptcfixtures.h"

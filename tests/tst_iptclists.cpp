@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // IPTC repeatable string lists and the printable IPTC data list.
 
 #include "iptcfixtures.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Orientation: which source decides, the maker-note mapping, the setter's
 // writes and removals, the thumbnail orientation carried along, and saved
 // files as ExifTool reads them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Write capability probes: the engine's verdict per format and family, the
 // failure lines, and the fixed MIME table.
 

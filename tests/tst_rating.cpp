@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The star rating across its four tags and scales, and the colour label:
 // which source decides, what is written, what is refused, and files as
 // ExifTool and the exiv2 tool read them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Face and other regions: the MWG region schema read and written, Microsoft's
 // People schema read, the frame and the refusals, and files as ExifTool and
 // the exiv2 tool read them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The orientation algebra: matrices of actions and orientations, composition,
 // decomposition into actions, and the Qt transforms that turn images upright.
 

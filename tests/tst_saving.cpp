@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Saving: what reaches the image and the sidecar under each writing mode, as
 // raw Exiv2 and the outside readers (ExifTool, the exiv2 tool) see it; the
 // refusals; plain TIFF structure tags; time stamps; and failed writes that

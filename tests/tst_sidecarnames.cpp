@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Sidecar names: the base-name form other programs use (IMG.xmp beside
 // IMG.JPG), read when the image's own sidecar is missing and written when the
 // container is set so; the default reads and writes IMG.JPG.xmp only.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Text in every family round-trips through the library, ExifTool and the
 // exiv2 tool, whatever the process locale. The binary runs once under
 // C.UTF-8 and once under a Latin-1 locale (PICTAVO_TEST_LOCALE=latin1, see

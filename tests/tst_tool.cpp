@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The pictavo command-line tool, run as a user runs it: text and JSON output,
 // per-file reporting with a damaged file among good ones, and exit codes.
 

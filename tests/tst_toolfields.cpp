@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The tool's commands for the fields photo managers edit (rating, label,
 // regions, hierarchical keywords, title and caption across the families),
 // run as a user runs them and checked with ExifTool.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Files made by someone else: pictures whose headers declare a size that
 // would take gigabytes to decode, and names that lead to FIFOs or devices
 // instead of regular files. Each must end at once with the neutral result

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // XMP packet and simple properties: packet round trips, UTF-8 bytes, the
 // key look-ups, the typed adder, removal and the failure reports.
 

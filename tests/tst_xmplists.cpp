@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // XMP language alternatives, Seq and Bag arrays and the keyword wrappers.
 
 #include "testsupport.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // XMP typed values and the printable data list.
 
 #include "testsupport.h"

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Writes the tool's manual page: cmake -DTOOL=... -DOUTPUT=... -P manpage.cmake
 execute_process(COMMAND ${TOOL} --man-page
                 OUTPUT_FILE ${OUTPUT}.tmp

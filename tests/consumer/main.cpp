@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <pictavo/pictavo.h>
 #include <pictavo/rotationmatrix.h>
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Installs the built library into a scratch prefix, then configures, builds and
 # runs a small consumer project against it with find_package(PACKAGE) and with
 # the LIBRARY_NAME pkg-config file: Pictavo and pictavo for the Qt 5 build,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 // The tool's framework. Each commands_*.cpp file registers its commands with a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // pictavo comment: the file comment (the one a JPEG holds beside Exif, IPTC and XMP).
 
 #include "commands.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // pictavo dictionary: the tags the engine knows, with titles and descriptions.
 
 #include "commands.h"

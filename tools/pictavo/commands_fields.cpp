@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Fields photo managers edit every day: pictavo rating, label and regions.
 
 #include "commands.h"

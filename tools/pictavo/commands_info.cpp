@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // pictavo info: what the library knows about each file.
 
 #include "commands.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Descriptive texts people edit: pictavo keywords (flat and hierarchical),
 // caption and title.
 

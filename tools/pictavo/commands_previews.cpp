@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Pictures inside the files: pictavo thumbnail and pictavo previews.
 
 #include "commands.h"

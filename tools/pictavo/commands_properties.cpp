@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The composite image properties people edit: pictavo date, orientation and gps,
 // and the fields info shares with them.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // pictavo sample: writes a small generated JPEG to try the other commands on.
 
 #include "commands.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Tags by key: pictavo get, set and remove, and the listing of pictavo tags.
 
 #include "commands.h"

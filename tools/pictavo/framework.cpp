@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The tool's framework: the output streams, the shared options, keys and the
 // JSON helpers. The command registry is in registry.cpp, the per-file runner
 // in runner.cpp and the capture of the library's report lines in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The capture of the library's report lines. The library writes them to its
 // "libPictavo" logging category; the tool collects them so that they do not
 // surface as loose lines, and shows them as notes beside the file they belong

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // pictavo: a command-line tool over the library.
 // Grammar: pictavo COMMAND [OPTIONS] FILE...   pictavo help COMMAND   pictavo --version
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // File names as bytes, and text made safe for a terminal.
 //
 // Qt decodes the command line and file names with the locale's codec. Under a

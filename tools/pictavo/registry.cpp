@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The command registry: each commands_*.cpp file adds its commands from a
 // static initialiser, main.cpp finds them by name, and runCommand() checks
 // what every command declares about its command line before its own work.

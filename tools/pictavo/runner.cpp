@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The per-file runner: loads each file, runs a command's work on it, saves it
 // for a writing command and reports alike for every command.
 
