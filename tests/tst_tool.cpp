@@ -119,6 +119,7 @@ private Q_SLOTS:
     void specialFilesRefused_data();
     void specialFilesRefused();
     void extractNeverOverwrites();
+    void thumbnailExtractNeverOverwrites();
     void editsAddNoValidationWarning();
 
 private:
@@ -1321,6 +1322,40 @@ void ToolTest::specialFilesRefused()
         QCOMPARE(run.exitCode, 1);
         QCOMPARE(run.err, ("pictavo: " + path + QLatin1String(": not a regular file\n")).toUtf8());
     }
+}
+
+void ToolTest::thumbnailExtractNeverOverwrites()
+{
+    QTemporaryDir work;
+    QVERIFY(work.isValid());
+    const QString image = work.filePath(QStringLiteral("x.jpg"));
+    const QString small = work.filePath(QStringLiteral("small.png"));
+    QVERIFY(QFile::copy(m_good, image));
+    QVERIFY(TestSupport::writeImageFile(small, "PNG", 16, 12));
+    QCOMPARE(runTool({QStringLiteral("thumbnail"), QStringLiteral("--set"), small, image}).exitCode, 0);
+
+    // An existing file is kept unless --force; a planted link is never
+    // written through, with --force neither (the link itself is replaced).
+    const QString out = work.filePath(QStringLiteral("out.jpg"));
+    const QString victim = work.filePath(QStringLiteral("victim"));
+    QVERIFY(TestSupport::writeBytes(victim, "keep"));
+    QVERIFY(QFile::link(victim, out));
+    Run run = runTool({QStringLiteral("thumbnail"), QStringLiteral("--extract"), out, image});
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.contains("it exists (--force replaces it)"), run.err);
+    QCOMPARE(fileBytes(victim), QByteArray("keep"));
+    run = runTool({QStringLiteral("thumbnail"), QStringLiteral("--force"), QStringLiteral("--extract"), out, image});
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(fileBytes(victim), QByteArray("keep"));
+    QVERIFY(!QFileInfo(out).isSymLink());
+    QCOMPARE(QImage(out).size(), QSize(16, 12));
+
+    // An image to store that is no regular file is refused, not read.
+    const QString fifo = work.filePath(QStringLiteral("fifo.png"));
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    run = runTool({QStringLiteral("thumbnail"), QStringLiteral("--set"), fifo, image}, QString(), 10000);
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY2(run.err.contains("not a regular file"), run.err);
 }
 
 void ToolTest::extractNeverOverwrites()

@@ -5,6 +5,7 @@
 
 #include <pictavo/pictavopreviews.h>
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -85,6 +86,12 @@ int runThumbnail(const Tool::Arguments& arguments)
 
     if (set)
     {
+        // The picture to store is read whole: a FIFO or a device would block
+        // or never end.
+        const QFileInfo source(arguments.value(QStringLiteral("set")));
+        if (source.exists() && !source.isFile())
+            return Tool::usageError(arguments.command,
+                                    QStringLiteral("'%1' is not a regular file").arg(source.filePath()));
         const QImage thumbnail(arguments.value(QStringLiteral("set")));
         if (thumbnail.isNull())
             return Tool::usageError(
@@ -103,6 +110,8 @@ int runThumbnail(const Tool::Arguments& arguments)
     }
 
     const bool upright = arguments.isSet(QStringLiteral("upright"));
+    const bool force = arguments.isSet(QStringLiteral("force"));
+    QSet<QString> written;
     return Tool::runFiles(arguments, files, Tool::Access::Read, [&](Tool::FileJob& job) {
         const QImage thumbnail = job.container.getExifThumbnail(upright);
         job.json.insert(QStringLiteral("thumbnail"),
@@ -116,8 +125,17 @@ int runThumbnail(const Tool::Arguments& arguments)
         if (extract.isNull())
             return true;
         const QString path = outputPath(extract, job.file, QStringLiteral("-thumbnail.jpg"), files.size() > 1);
-        if (!thumbnail.save(path))
-            return job.fail(QStringLiteral("cannot write %1").arg(path));
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        QString why;
+        if (written.contains(path))
+            why = QStringLiteral("written for an earlier file of the same name");
+        else if (!buffer.open(QIODevice::WriteOnly) || !thumbnail.save(&buffer, "JPEG"))
+            why = QStringLiteral("cannot encode the thumbnail");
+        else if (writeNewFile(path, bytes, force, &why))
+            written.insert(path);
+        if (!why.isEmpty())
+            return job.fail(QStringLiteral("cannot write %1: %2").arg(path, why));
         job.field(QStringLiteral("Written to"), path);
         job.json.insert(QStringLiteral("extractedTo"), path);
         return true;
@@ -191,13 +209,17 @@ const Tool::Registration thumbnailRegistration([] {
     command.help = QStringLiteral("Prints the pixel size of each FILE's Exif thumbnail. --extract writes it to OUT\n"
                                   "(a directory when several files are given: FILE-thumbnail.jpg inside), with\n"
                                   "--upright turned by the orientation rules first. --set stores IMAGE as the\n"
-                                  "thumbnail (as a JPEG) and --remove takes it out; both write each FILE.");
+                                  "thumbnail (as a JPEG) and --remove takes it out; both write each FILE.\n"
+                                  "--extract never replaces a file that is there unless --force is given, and\n"
+                                  "never writes through a symbolic link (--force replaces the link itself).");
     command.options = Tool::readingAndWritingOptions();
     command.options.prepend({QStringLiteral("remove"), QString(), QStringLiteral("remove the thumbnail"), {}});
     command.options.prepend(
         {QStringLiteral("set"), QStringLiteral("IMAGE"), QStringLiteral("store IMAGE as the thumbnail"), {}});
     command.options.prepend(
         {QStringLiteral("upright"), QString(), QStringLiteral("turn the extracted thumbnail upright"), {}});
+    command.options.prepend(
+        {QStringLiteral("force"), QString(), QStringLiteral("with --extract, replace a file that is there"), {}});
     command.options.prepend(
         {QStringLiteral("extract"), QStringLiteral("OUT"), QStringLiteral("write the thumbnail to OUT"), {}});
     command.needsFiles = true;
