@@ -542,6 +542,23 @@ void ToolTest::writingOptions()
                    QStringLiteral("Xmp.dc.source=both")});
     QCOMPARE(run.out, (path + QLatin1String(": saved to image and sidecar\n")).toUtf8());
 
+    // --sidecar-name base writes and reads the sidecar other programs name IMG.xmp.
+    const QString named = copyOfGood(QStringLiteral("named.jpg"));
+    const QString baseSidecar = QFileInfo(named).path() + QLatin1String("/named.xmp");
+    QCOMPARE(runTool({QStringLiteral("set"), QStringLiteral("--mode=sidecar"), QStringLiteral("--sidecar-name=base"),
+                      named, QStringLiteral("Xmp.dc.source=base")})
+                 .exitCode,
+             0);
+    QVERIFY(QFileInfo::exists(baseSidecar));
+    QVERIFY(!QFileInfo::exists(named + QLatin1String(".xmp")));
+    QCOMPARE(runTool({QStringLiteral("get"), QStringLiteral("--read-sidecar"), QStringLiteral("--sidecar-name=base"),
+                      named, QStringLiteral("Xmp.dc.source")})
+                 .out,
+             QByteArray("Xmp.dc.source: base\n"));
+    QCOMPARE(
+        runTool({QStringLiteral("get"), QStringLiteral("--read-sidecar"), named, QStringLiteral("Xmp.dc.source")}).out,
+        QByteArray());
+
     // A RAW suffix is refused with the library's reason unless --allow-raw.
     const QString raw = copyOfGood(QStringLiteral("camera.nef"));
     const QByteArray rawBefore = fileBytes(raw);

@@ -139,9 +139,12 @@ int noFileGiven(const Arguments& arguments);
 Option jsonOption();
 /// "--read-sidecar": merge the XMP sidecar when loading.
 Option readSidecarOption();
-/// The options of every reading command: --json, --read-sidecar.
+/// "--sidecar-name file|base": the sidecar's name for reading and writing.
+Option sidecarNameOption();
+/// The options of every reading command: --json, --read-sidecar, --sidecar-name.
 QList<Option> readingOptions();
-/// The options of every writing command: --mode, --read-sidecar, --allow-raw, --touch.
+/// The options of every writing command: --mode, --read-sidecar, --sidecar-name,
+/// --allow-raw, --touch.
 QList<Option> writingOptions();
 /// Reading and writing options together, for commands that do both.
 QList<Option> readingAndWritingOptions();

@@ -52,9 +52,19 @@ Option readSidecarOption()
             {}};
 }
 
+Option sidecarNameOption()
+{
+    return {QStringLiteral("sidecar-name"),
+            QStringLiteral("NAME"),
+            QStringLiteral("the sidecar's name: file (FILE.xmp, the default) or base (the\n"
+                           "file's suffix replaced, IMG.xmp for IMG.JPG, as other programs name\n"
+                           "it; read too when FILE.xmp is missing)"),
+            {QStringLiteral("file"), QStringLiteral("base")}};
+}
+
 QList<Option> readingOptions()
 {
-    return {jsonOption(), readSidecarOption()};
+    return {jsonOption(), readSidecarOption(), sidecarNameOption()};
 }
 
 QList<Option> writingOptions()
@@ -67,6 +77,7 @@ QList<Option> writingOptions()
                         "the sidecar also takes what the image's format cannot hold)"),
          {QStringLiteral("image"), QStringLiteral("sidecar"), QStringLiteral("both"), QStringLiteral("fallback")}},
         readSidecarOption(),
+        sidecarNameOption(),
         {QStringLiteral("allow-raw"), QString(), QStringLiteral("allow writing into TIFF-based RAW files"), {}},
         {QStringLiteral("touch"),
          QString(),
@@ -85,6 +96,9 @@ QList<Option> readingAndWritingOptions()
 void configure(Pictavo& container, const Arguments& arguments)
 {
     container.setUseXMPSidecar4Reading(arguments.isSet(QStringLiteral("read-sidecar")));
+    const bool baseName = arguments.value(QStringLiteral("sidecar-name")) == QLatin1String("base");
+    container.setReadBaseNameSidecar(baseName);
+    container.setSidecarNameForWriting(baseName ? Pictavo::SidecarOfBaseName : Pictavo::SidecarOfFileName);
     container.setWriteRawFiles(arguments.isSet(QStringLiteral("allow-raw")));
     container.setUpdateFileTimeStamp(arguments.isSet(QStringLiteral("touch")));
     static const QStringList modes = {QStringLiteral("image"), QStringLiteral("sidecar"), QStringLiteral("both"),
