@@ -317,13 +317,6 @@ std::string subSecondText(int milliseconds)
     return digits.toStdString();
 }
 
-void eraseAll(Exiv2::ExifData& exif, const char* key)
-{
-    const Exiv2::ExifKey exifKey(key);
-    for (auto it = exif.findKey(exifKey); it != exif.end(); it = exif.findKey(exifKey))
-        exif.erase(it);
-}
-
 /// Writes an Exif date with the tags that complete it: its sub-seconds when
 /// @p dateTime has some and its offset when @p dateTime is not a local time,
 /// each removed otherwise, so no value left from an older date pairs with
@@ -335,11 +328,11 @@ void writeExifDate(Exiv2::ExifData& exif, const ExifDateKeys& keys, const QDateT
     if (milliseconds != 0)
         exif[keys.subSecond] = subSecondText(milliseconds);
     else
-        eraseAll(exif, keys.subSecond);
+        eraseAllWithKey(exif, keys.subSecond);
     if (dateTime.timeSpec() != Qt::LocalTime)
         exif[keys.offset] = offsetText(dateTime.offsetFromUtc());
     else
-        eraseAll(exif, keys.offset);
+        eraseAllWithKey(exif, keys.offset);
 }
 
 /// ISO 8601 text of @p dateTime, with milliseconds when it has any; the zone

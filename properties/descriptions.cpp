@@ -11,6 +11,7 @@
 
 #include "core/comments_p.h"
 #include "core/pictavo_p.h"
+#include "properties/properties_p.h"
 
 #include <string>
 
@@ -64,27 +65,6 @@ QString iptcText(const Exiv2::IptcData& iptc, const Exiv2::Iptcdatum& datum)
     QByteArray bytes(static_cast<int>(datum.size()), '\0');
     datum.value().copy(reinterpret_cast<Exiv2::byte*>(bytes.data()), Exiv2::bigEndian);
     return decodeIptcText(QByteArray(bytes.constData()), hasIptcUtf8Marker(iptc));
-}
-
-void eraseXmp(Exiv2::XmpData& xmp, const char* key)
-{
-    const Exiv2::XmpKey xmpKey(key);
-    for (auto it = xmp.findKey(xmpKey); it != xmp.end(); it = xmp.findKey(xmpKey))
-        xmp.erase(it);
-}
-
-void eraseIptc(Exiv2::IptcData& iptc, const char* key)
-{
-    const std::string wanted(key);
-    for (auto it = iptc.begin(); it != iptc.end();)
-        it = it->key() == wanted ? iptc.erase(it) : it + 1;
-}
-
-void eraseExif(Exiv2::ExifData& exif, const char* key)
-{
-    const Exiv2::ExifKey exifKey(key);
-    for (auto it = exif.findKey(exifKey); it != exif.end(); it = exif.findKey(exifKey))
-        exif.erase(it);
 }
 
 /// The default text of @p field by the guidelines' order; null when none.
@@ -158,20 +138,20 @@ void writeText(Pictavo::Private& d, const TextField& field, const QString& text,
     for (const auto& entry : alternatives)
         value->read("lang=" + entry.first + " " + entry.second);
     Exiv2::XmpData& xmp = d.xmp();
-    eraseXmp(xmp, field.xmp);
+    eraseAllWithKey(xmp, field.xmp);
     if (!alternatives.empty())
         xmp.add(Exiv2::XmpKey(field.xmp), value.get());
 
     if (!changesDefault)
         return;
     Exiv2::IptcData& iptc = d.iptc();
-    eraseIptc(iptc, field.iptc);
+    eraseAllWithKey(iptc, field.iptc);
     if (!text.isEmpty())
         setIptcUtf8Text(iptc, field.iptc, QString::fromStdString(iptcLimitedText(text, field.iptcBytes)));
     if (field.exif)
     {
         Exiv2::ExifData& exif = d.exif();
-        eraseExif(exif, field.exif);
+        eraseAllWithKey(exif, field.exif);
         if (!text.isEmpty())
             exif[field.exif] = exifText(text);
     }

@@ -344,17 +344,8 @@ bool Pictavo::updateGPSInfo(const double* altitude, double latitude, double long
         // Every entry of a replaced key goes, repeated ones included, so the
         // saved directory holds each tag once.
         const auto replaceExif = [&exif](const char* key, const Exiv2::Value& value) {
-            const Exiv2::ExifKey exifKey(key);
-            for (auto it = exif.findKey(exifKey); it != exif.end(); it = exif.findKey(exifKey))
-                exif.erase(it);
-            exif.add(exifKey, &value);
-        };
-        const auto replaceXmp = [&xmp](const char* key, const std::string& text) {
-            const Exiv2::XmpKey xmpKey(key);
-            for (auto it = xmp.findKey(xmpKey); it != xmp.end(); it = xmp.findKey(xmpKey))
-                xmp.erase(it);
-            const Exiv2::XmpTextValue value(text);
-            xmp.add(xmpKey, &value);
+            eraseAllWithKey(exif, key);
+            exif.add(Exiv2::ExifKey(key), &value);
         };
         const auto exifValue = [](Exiv2::TypeId type, const std::string& text) {
             Engine::ValuePtr value = Exiv2::Value::create(type);
@@ -365,10 +356,10 @@ bool Pictavo::updateGPSInfo(const double* altitude, double latitude, double long
         if (exif.findKey(Exiv2::ExifKey("Exif.GPSInfo.GPSVersionID")) == exif.end())
             replaceExif("Exif.GPSInfo.GPSVersionID", *exifValue(Exiv2::unsignedByte, "2 0 0 0"));
         if (xmp.findKey(Exiv2::XmpKey("Xmp.exif.GPSVersionID")) == xmp.end())
-            replaceXmp("Xmp.exif.GPSVersionID", "2.0.0.0");
+            replaceXmpText(xmp, "Xmp.exif.GPSVersionID", "2.0.0.0");
         // The position given is a WGS-84 one; an older datum would misplace it.
         replaceExif("Exif.GPSInfo.GPSMapDatum", *exifValue(Exiv2::asciiString, "WGS-84"));
-        replaceXmp("Xmp.exif.GPSMapDatum", "WGS-84");
+        replaceXmpText(xmp, "Xmp.exif.GPSMapDatum", "WGS-84");
 
         if (altitude)
         {
@@ -380,21 +371,21 @@ bool Pictavo::updateGPSInfo(const double* altitude, double latitude, double long
             std::snprintf(text, sizeof(text), "%ld/%ld", numerator, denominator);
             replaceExif("Exif.GPSInfo.GPSAltitudeRef", *exifValue(Exiv2::unsignedByte, reference));
             replaceExif("Exif.GPSInfo.GPSAltitude", *exifValue(Exiv2::unsignedRational, text));
-            replaceXmp("Xmp.exif.GPSAltitudeRef", reference);
-            replaceXmp("Xmp.exif.GPSAltitude", text);
+            replaceXmpText(xmp, "Xmp.exif.GPSAltitudeRef", reference);
+            replaceXmpText(xmp, "Xmp.exif.GPSAltitude", text);
         }
 
         const char* const latitudeReference = latitude < 0 ? "S" : "N";
         replaceExif("Exif.GPSInfo.GPSLatitudeRef", *exifValue(Exiv2::asciiString, latitudeReference));
         replaceExif("Exif.GPSInfo.GPSLatitude", *exifValue(Exiv2::unsignedRational, exifCoordinate(latitude)));
-        replaceXmp("Xmp.exif.GPSLatitudeRef", latitudeReference);
-        replaceXmp("Xmp.exif.GPSLatitude", utf8Text(convertToGPSCoordinateString(true, latitude)));
+        replaceXmpText(xmp, "Xmp.exif.GPSLatitudeRef", latitudeReference);
+        replaceXmpText(xmp, "Xmp.exif.GPSLatitude", utf8Text(convertToGPSCoordinateString(true, latitude)));
 
         const char* const longitudeReference = longitude < 0 ? "W" : "E";
         replaceExif("Exif.GPSInfo.GPSLongitudeRef", *exifValue(Exiv2::asciiString, longitudeReference));
         replaceExif("Exif.GPSInfo.GPSLongitude", *exifValue(Exiv2::unsignedRational, exifCoordinate(longitude)));
-        replaceXmp("Xmp.exif.GPSLongitudeRef", longitudeReference);
-        replaceXmp("Xmp.exif.GPSLongitude", utf8Text(convertToGPSCoordinateString(false, longitude)));
+        replaceXmpText(xmp, "Xmp.exif.GPSLongitudeRef", longitudeReference);
+        replaceXmpText(xmp, "Xmp.exif.GPSLongitude", utf8Text(convertToGPSCoordinateString(false, longitude)));
     });
 }
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
-// Helpers shared by the composite property readers.
+// Helpers shared by the composite property readers and writers.
 
 #include "core/enginecompat_p.h"
 #include "core/text_p.h"
@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -101,6 +102,25 @@ inline bool exifFirstComponent(const Exiv2::Exifdatum* datum, uint32_t& value)
 inline bool exifFirstComponent(const Exiv2::ExifData& exif, const char* key, uint32_t& value)
 {
     return exifFirstComponent(findExifDatum(exif, key), value);
+}
+
+/// Removes every datum of @p data with @p key, in one pass: IPTC repeats
+/// datasets, and the engine's add repeats any key.
+template <typename Data>
+void eraseAllWithKey(Data& data, const char* key)
+{
+    const std::string wanted(key);
+    for (auto it = data.begin(); it != data.end();)
+        it = it->key() == wanted ? data.erase(it) : std::next(it);
+}
+
+/// Makes @p key one simple XMP text property, whatever kind of value it held
+/// (assigning to an array would append to it).
+inline void replaceXmpText(Exiv2::XmpData& xmp, const char* key, const std::string& text)
+{
+    eraseAllWithKey(xmp, key);
+    const Exiv2::XmpTextValue value(text);
+    xmp.add(Exiv2::XmpKey(key), &value);
 }
 
 } // namespace PictavoIface

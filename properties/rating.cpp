@@ -53,23 +53,6 @@ bool xmpWhole(const Exiv2::XmpData& xmp, const char* key, long maximum, long& va
     return isNumber && value >= 0 && value <= maximum;
 }
 
-/// Removes every property under @p key.
-void eraseXmpKey(Exiv2::XmpData& xmp, const char* key)
-{
-    const Exiv2::XmpKey xmpKey(key);
-    for (auto it = xmp.findKey(xmpKey); it != xmp.end(); it = xmp.findKey(xmpKey))
-        xmp.erase(it);
-}
-
-/// Makes @p key one simple text property, whatever kind of value it held
-/// (assigning to an array would append to it).
-void replaceXmpText(Exiv2::XmpData& xmp, const char* key, const std::string& text)
-{
-    eraseXmpKey(xmp, key);
-    const Exiv2::XmpTextValue value(text);
-    xmp.add(Exiv2::XmpKey(key), &value);
-}
-
 } // namespace
 
 int Pictavo::getImageRating() const
@@ -130,7 +113,7 @@ bool Pictavo::setImageColorLabel(const QString& label, bool withProgramId) const
 
     return d->guardedStep(QStringLiteral("Cannot set image color label using Exiv2 "), [&] {
         if (label.isEmpty())
-            eraseXmpKey(d->xmp(), labelKey);
+            eraseAllWithKey(d->xmp(), labelKey);
         else
             replaceXmpText(d->xmp(), labelKey, utf8Text(label));
     });
